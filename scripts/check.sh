@@ -7,14 +7,18 @@ make=${MAKE:-make}
 
 summary=()
 failed=0
+passed_count=0
+failed_count=0
 for target in "$@"; do
     echo "==== $target"
     started=$SECONDS
     if "$make" --no-print-directory "$target"; then
         result=PASS
+        passed_count=$((passed_count + 1))
     else
         result=FAIL
         failed=1
+        failed_count=$((failed_count + 1))
     fi
     summary+=("$(printf '  %-4s  %-16s %4d s' "$result" "$target" $((SECONDS - started)))")
 done
@@ -22,9 +26,5 @@ done
 echo
 echo "==== make test summary"
 printf '%s\n' "${summary[@]}"
-if ((failed)); then
-    echo "make test: FAILED"
-else
-    echo "make test: all passed"
-fi
+echo "stages: $passed_count passed, $failed_count failed"
 exit "$failed"
