@@ -16,6 +16,10 @@ headless_desktop=(
     pulseaudio pulseaudio-utils sox libsox-fmt-mp3 lame imagemagick python3
     at-spi2-core python3-pyatspi libfaketime
     desktop-file-utils appstream clang-tidy clang-format
+    python3-xlib python3-numpy python3-psutil python3-dbus
+    xfwm4 xfce4-panel xfconf lxqt-panel
+    gnome-shell gnome-shell-extension-appindicator gnome-shell-extension-prefs xwayland
+    pipewire pipewire-pulse wireplumber
 )
 debian_package=(dpkg-dev file)
 

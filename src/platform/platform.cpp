@@ -165,6 +165,31 @@ void Platform::addFileDialog(const QString &name, const QString &filter)
     add(name, Kind::FileDialog, nullptr).filter = filter;
 }
 
+void Platform::describe(const QString &name, const QString &accessibleName,
+                        const QString &description)
+{
+    QWidget *target = widget(name);
+    Q_ASSERT_X(target, "Platform::describe", "only shown controls are described");
+    if (!target)
+        return;
+    if (!accessibleName.isEmpty())
+        target->setAccessibleName(accessibleName);
+    target->setAccessibleDescription(description);
+}
+
+void Platform::setBuddy(const QString &label, const QString &control)
+{
+    static_cast<QLabel *>(this->control(label, Kind::Label).widget.data())
+        ->setBuddy(widget(control));
+}
+
+void Platform::setFocusOrder(const std::vector<QString> &names)
+{
+    m_focusOrder = names;
+    for (size_t i = 1; i < names.size(); ++i)
+        QWidget::setTabOrder(widget(names[i - 1]), widget(names[i]));
+}
+
 void Platform::onCreated(std::function<void()> handler)
 {
     m_onCreated = std::move(handler);
@@ -224,6 +249,12 @@ void Platform::showWindow()
     m_window->show();
     if (m_onCreated)
         m_onCreated();
+    if (m_focusOrder.empty())
+        return;
+    QWidget *first = widget(m_focusOrder.front());
+    first->setFocus(Qt::OtherFocusReason);
+    if (auto *line = qobject_cast<QLineEdit *>(first))
+        line->selectAll();
 }
 
 void Platform::tickTimers()

@@ -52,6 +52,14 @@ public:
     void addTimer(const QString &name, int intervalMs);
     void addFileDialog(const QString &name, const QString &filter);
 
+    // For assistive technology: a control's name (empty: its caption) and description, and the
+    // label that names a control on the screen.
+    void describe(const QString &name, const QString &accessibleName, const QString &description);
+    void setBuddy(const QString &label, const QString &control);
+    // Tab moves the focus along these controls; the first has it when the window is shown,
+    // its text selected so that typing replaces it.
+    void setFocusOrder(const std::vector<QString> &names);
+
     // Event bindings.
     void onCreated(std::function<void()> handler);
     void onSizeChanged(std::function<void()> handler);
@@ -135,6 +143,7 @@ private:
     std::unique_ptr<SecondPulse> m_pulse;
     std::map<QString, Control, std::less<>> m_controls;
     std::vector<QString> m_timerOrder;
+    std::vector<QString> m_focusOrder;
     std::function<void()> m_onCreated;
     std::function<void()> m_onSizeChanged;
     std::function<void(int)> m_onTrayEvent;

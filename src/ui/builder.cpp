@@ -4,6 +4,8 @@
 
 #include <QIcon>
 
+#include <vector>
+
 namespace ticora {
 
 namespace {
@@ -93,6 +95,15 @@ void buildMainWindow(Platform &platform)
                 addControl(platform, c);
         }
     }
+    for (const AccessibleText &a : accessibleTexts) {
+        platform.describe(a.control.toString(), a.name.toString(), a.description.toString());
+        if (!a.namedByLabel.isEmpty())
+            platform.setBuddy(a.namedByLabel.toString(), a.control.toString());
+    }
+    std::vector<QString> order;
+    for (const QStringView name : focusOrder)
+        order.push_back(name.toString());
+    platform.setFocusOrder(order);
     for (const Binding &b : eventBindings)
         bind(platform, b);
 }

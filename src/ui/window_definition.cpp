@@ -63,4 +63,21 @@ const std::array<Binding, 9> eventBindings{{
     {u"标签10", Event::LeftButtonPressed, &onLinkPressed},
 }};
 
+// clang-format off
+const std::array<AccessibleText, 7> accessibleTexts{{
+    {u"标签7", {}, u"当前的日期和时间"},
+    {u"编辑框1", u"提示时间：时", u"提醒的时刻：小时，0 到 23", u"标签2"},
+    {u"编辑框2", u"提示时间：分", u"提醒的时刻：分钟，0 到 59", u"标签3"},
+    {u"编辑框3", u"提示时间：秒", u"提醒的时刻：秒，0 到 59", u"标签4"},
+    {u"编辑框4", u"提示内容", u"到时在提醒框里显示的文字", u"标签5"},
+    {u"编辑框5", u"播放音乐", u"到时播放的 MP3 文件的路径，可不填", u"标签9"},
+    // The link reads as its address, as shown.
+    {u"标签10", {}, u"链接：按下即在浏览器中打开这个网址"},
+}};
+// clang-format on
+
+const std::array<QStringView, 8> focusOrder{
+    u"编辑框1", u"编辑框2", u"编辑框3", u"编辑框4", u"编辑框5", u"按钮3", u"按钮1", u"按钮2",
+};
+
 } // namespace ticora

@@ -50,8 +50,20 @@ struct Binding {
     Handler handler;
 };
 
+// What assistive technology reads out for a control, beyond its visible caption, and the label
+// whose caption names it on the screen.
+struct AccessibleText {
+    QStringView control;
+    QStringView name; // empty: the control's own caption
+    QStringView description = {};
+    QStringView namedByLabel = {};
+};
+
 extern const WindowDefinition mainWindowDefinition;
 extern const std::array<ControlDefinition, 22> controlDefinitions;
 extern const std::array<Binding, 9> eventBindings;
+extern const std::array<AccessibleText, 7> accessibleTexts;
+// The order Tab moves the keyboard focus in; the first holds it at start-up.
+extern const std::array<QStringView, 8> focusOrder;
 
 } // namespace ticora

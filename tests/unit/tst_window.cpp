@@ -1,8 +1,10 @@
 #include "app/startup.h"
+#include "credits/credits.h"
 #include "fixture.h"
 #include "platform/desktop_services.h"
 #include "ui/window_definition.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -353,6 +355,97 @@ private Q_SLOTS:
         QTest::keyClick(f.platform->widget(u"编辑框2"_s), Qt::Key_Return);
         QTest::qWait(300);
         QCOMPARE(clicks, 1);
+    }
+
+    // The focus starts in the hour box, ready to be typed over, and Tab walks the window in
+    // reading order; Shift+Tab walks it back.
+    void focusFollowsReadingOrder()
+    {
+        Fixture f;
+        f.platform->showWindow();
+        QApplication::setActiveWindow(f.platform->window());
+        QVERIFY(QTest::qWaitForWindowActive(f.platform->window()));
+        auto *hour = qobject_cast<QLineEdit *>(f.platform->widget(u"编辑框1"_s));
+        QCOMPARE(QApplication::focusWidget(), hour);
+        QVERIFY(!hour->text().isEmpty());
+        QCOMPARE(hour->selectedText(), hour->text());
+
+        const QStringList forward{u"编辑框1"_s, u"编辑框2"_s, u"编辑框3"_s, u"编辑框4"_s,
+                                  u"编辑框5"_s, u"按钮3"_s,   u"按钮1"_s,   u"按钮2"_s};
+        const auto focusedName = [&] {
+            for (const QString &name : forward)
+                if (f.platform->widget(name) == QApplication::focusWidget())
+                    return name;
+            return QString();
+        };
+        for (qsizetype i = 1; i <= forward.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(focusedName(), forward[i % forward.size()]);
+        }
+        for (qsizetype i = forward.size() - 1; i >= 0; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+            QCOMPARE(focusedName(), forward[i]);
+        }
+    }
+
+    // What a screen reader reads for each control a user reaches; the captions stay as shown.
+    void accessibleNamesAndRoles_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("label");
+        const int text = QAccessible::EditableText;
+        const int button = QAccessible::Button;
+        QTest::newRow("hour") << u"编辑框1"_s << u"提示时间：时"_s << u"提醒的时刻：小时，0 到 23"_s
+                              << text << u"标签2"_s;
+        QTest::newRow("minute") << u"编辑框2"_s << u"提示时间：分"_s
+                                << u"提醒的时刻：分钟，0 到 59"_s << text << u"标签3"_s;
+        QTest::newRow("second") << u"编辑框3"_s << u"提示时间：秒"_s << u"提醒的时刻：秒，0 到 59"_s
+                                << text << u"标签4"_s;
+        QTest::newRow("text") << u"编辑框4"_s << u"提示内容"_s << u"到时在提醒框里显示的文字"_s
+                              << text << u"标签5"_s;
+        QTest::newRow("music") << u"编辑框5"_s << u"播放音乐"_s
+                               << u"到时播放的 MP3 文件的路径，可不填"_s << text << u"标签9"_s;
+        QTest::newRow("browse") << u"按钮3"_s << u"浏览"_s << QString() << button << QString();
+        QTest::newRow("arm") << u"按钮1"_s << u"确定"_s << QString() << button << QString();
+        QTest::newRow("disarm") << u"按钮2"_s << u"取消"_s << QString() << button << QString();
+        QTest::newRow("link") << u"标签10"_s << webAddress.toString()
+                              << u"链接：按下即在浏览器中打开这个网址"_s
+                              << int(QAccessible::StaticText) << QString();
+    }
+    void accessibleNamesAndRoles()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        QFETCH(int, role);
+        QFETCH(QString, label);
+        Fixture f;
+        f.platform->showWindow();
+        QWidget *widget = f.platform->widget(control);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        QCOMPARE(accessible->text(QAccessible::Description), description);
+        QCOMPARE(int(accessible->role()), role);
+        if (!label.isEmpty()) {
+            auto *buddyLabel = qobject_cast<QLabel *>(f.platform->widget(label));
+            QCOMPARE(buddyLabel->buddy(), widget);
+        }
+    }
+
+    // The clock line is read as the time it shows.
+    void clockLineReadsAsTheTime()
+    {
+        Fixture f;
+        f.platform->showWindow();
+        QWidget *clockLine = f.platform->widget(u"标签7"_s);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(clockLine);
+        QCOMPARE(accessible->text(QAccessible::Name), qobject_cast<QLabel *>(clockLine)->text());
+        QVERIFY(!accessible->text(QAccessible::Name).isEmpty());
+        QCOMPARE(accessible->text(QAccessible::Description), u"当前的日期和时间"_s);
     }
 
     void nameFiltersForTheFileDialog_data()
