@@ -101,6 +101,7 @@ void buildMainWindow(Platform &platform)
             platform.setBuddy(a.namedByLabel.toString(), a.control.toString());
     }
     std::vector<QString> order;
+    order.reserve(focusOrder.size());
     for (const QStringView name : focusOrder)
         order.push_back(name.toString());
     platform.setFocusOrder(order);
