@@ -3,6 +3,7 @@ accessibility bus by the names a screen reader reads, its alerts and their music
 import datetime
 import os
 import time
+from dataclasses import dataclass
 
 from .a11y import Accessibility, find, find_all
 from .processes import wait_for
@@ -17,6 +18,14 @@ TEXT, MUSIC = "提示内容", "播放音乐"
 ARM, DISARM, BROWSE = "确定", "取消", "浏览"
 # 确定's and 取消's enabled flags while the reminder is armed, and once it is no longer.
 ARMED, DISARMED = (False, True), (True, False)
+
+
+@dataclass
+class Alert:
+    window: int  # the box's X window
+    node: dict  # its accessible object
+    seen: float  # the time.monotonic() it was first seen mapped
+    late: float  # how far into its second that was, in seconds
 
 
 class Program:
@@ -101,49 +110,94 @@ class Program:
     def set_text(self, name, text):
         self.a11y.set_text("text", name, text)
 
-    def arm(self, text, music=None, lead=5):
-        """Fills in a reminder due lead seconds ahead and clicks 确定. Returns the due second
-        as a time.time()."""
+    def paste(self, name, text):
+        """Replaces a box's text the way a user pastes: click into it, select all, paste."""
+        self.click(name)
+        self.session.key("ctrl+a")
+        offer = self.session.set_clipboard(text)
+        self.session.key("ctrl+v")
+        # The box has taken the text once the offer has been collected.
+        wait_for(lambda: offer.poll() is not None, timeout=5, what="the paste")
+
+    def read(self, name):
+        """A box's text, as a screen reader reads it."""
+        return self.control(name, "text")["text"]
+
+    def looks(self, name):
+        """The control's pixels as the screen shows them (desktops drawn by X only)."""
+        return self.session.x.pixels(*self.control(name)["extents"]).tobytes()
+
+    def arm(self, text, music=None, lead=5, offset=0, times=lambda h, m, s: (h, m, s)):
+        """Fills in a reminder due lead seconds ahead on the program's clock, which runs offset
+        seconds off the real one, and clicks 确定. times turns the hour, minute and second into
+        what is entered. Returns the due second as a real time.time()."""
         self.set_text(TEXT, text)
         if music is not None:
             self.set_text(MUSIC, music)
-        due = datetime.datetime.now().replace(microsecond=0) + datetime.timedelta(seconds=lead)
-        for name, value in ((HOUR, due.hour), (MINUTE, due.minute), (SECOND, due.second)):
+        now = datetime.datetime.now().replace(microsecond=0)
+        on_its_clock = now + datetime.timedelta(seconds=offset + lead)
+        for name, value in zip((HOUR, MINUTE, SECOND),
+                               times(on_its_clock.hour, on_its_clock.minute,
+                                     on_its_clock.second)):
             self.set_text(name, str(value))
+        due = (now + datetime.timedelta(seconds=lead)).timestamp()
         self.click(ARM, "push button")
-        self.assert_buttons(ARMED)
-        if time.time() > due.timestamp() - 0.5:
+        if time.time() > due - 0.5:
             raise AssertionError("the test was too slow to arm ahead of time")
-        return due.timestamp()
+        return due
 
     def await_alert(self, due, text=None):
-        """Waits for the alert and checks that it is mapped within its second, with the text.
-        Returns the box's window and the time.monotonic() it was first seen."""
+        """Waits for the alert and checks that it is mapped within its second, with the text."""
         absent_at = time.time()
         while not (found := self.windows(ALERT_TITLE)):
             if absent_at > due + 5:
                 raise AssertionError(f"no alert; the program's log:\n{self.log()}")
             absent_at = time.time()
-        seen = time.monotonic()
-        if time.time() < due:
-            raise AssertionError(f"the alert came {due - time.time():.2f}s early")
+        seen, seen_wall = time.monotonic(), time.time()
+        if seen_wall < due:
+            raise AssertionError(f"the alert came {due - seen_wall:.2f}s early")
         if absent_at >= due + 1:
             raise AssertionError(f"the alert missed its second by {absent_at - due - 1:.2f}s")
-        alert = self.a11y.wait_for_tree(lambda tree: find(tree, "alert", ALERT_TITLE),
-                                        what="the alert on the accessibility bus")
-        shown = find(alert["children"], "label")["name"]
+        node = self.a11y.wait_for_tree(lambda tree: find(tree, "alert", ALERT_TITLE),
+                                       what="the alert on the accessibility bus")
+        shown = find(node["children"], "label")["name"]
         if text is not None and shown != text:
             raise AssertionError(f"the alert says {shown[:80]!r}, not {text[:80]!r}")
-        return found[0], seen
+        return Alert(found[0], node, seen, seen_wall - due)
 
-    def press_ok(self, box):
-        """Clicks the alert's OK where the screen shows it, and waits for the box to close."""
-        alert = find(self.tree(), "alert", ALERT_TITLE)
-        ok = find(alert["children"], "push button", "OK") if alert else None
+    def assert_quiet(self, until):
+        """No alert shows before that time.time()."""
+        while time.time() < until:
+            if self.windows(ALERT_TITLE):
+                raise AssertionError("an alert showed")
+            time.sleep(0.1)
+
+    def assert_on_screen(self, box):
+        """The whole box is on the screen, and its OK button with it; returns OK's node."""
+        x_ = self.session.x
+        width, height = x_.screen_size()
+        x, y, w, h = x_.geometry(box)
+        left, right, top, bottom = x_.frame_extents(box)
+        if x - left < 0 or y - top < 0 or x + w + right > width or y + h + bottom > height:
+            raise AssertionError(f"the box {w}x{h} at {x},{y} runs off the {width}x{height} "
+                                 "screen")
+        ok = self._ok_button(ALERT_TITLE)
+        ox, oy, ow, oh = ok["extents"]
+        if ox < 0 or oy < 0 or ox + ow > width or oy + oh > height:
+            raise AssertionError(f"OK at {ok['extents']} lies off the screen")
+        return ok
+
+    def _ok_button(self, title):
+        box = find(self.tree(), "alert", title)
+        ok = find(box["children"], "push button", "OK") if box else None
         if ok is None:
-            raise AssertionError("the alert has no OK button")
-        x, y, w, h = ok["extents"]
+            raise AssertionError(f"the box {title!r} has no OK button")
+        return ok
+
+    def press_ok(self, box, title=ALERT_TITLE):
+        """Clicks the box's OK where the screen shows it, and waits for the box to close."""
+        x, y, w, h = self._ok_button(title)["extents"]
         self.session.click_at(x + w // 2, y + h // 2)
         wait_for(lambda: not self.session.x.is_viewable(box), timeout=5,
-                 what="the alert to close")
+                 what="the box to close")
         return time.monotonic()

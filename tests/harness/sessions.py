@@ -8,6 +8,7 @@ OpenboxTrayer (XEmbed tray), Xfce, LXQt, Gnome (StatusNotifierItem hosts).
 import json
 import os
 import shutil
+import subprocess
 import tempfile
 import time
 from dataclasses import dataclass
@@ -408,6 +409,29 @@ class Session:
         """xdotool key names, e.g. "ctrl+a", "Escape"; to the focused window unless given."""
         argv = ["xdotool", "key"] + (["--window", str(window)] if window else []) + list(keys)
         self._run(*argv)
+
+    def press(self, x, y, button=1):
+        """Holds a mouse button down at x, y on the screen; release() lets it go."""
+        self._pace_click()
+        self._run("xdotool", "mousemove", str(x), str(y), "mousedown", str(button))
+
+    def release(self, button=1):
+        self._run("xdotool", "mouseup", str(button))
+
+    def move_pointer(self, x, y):
+        self._run("xdotool", "mousemove", str(x), str(y))
+
+    def set_clipboard(self, text):
+        """Offers text on the clipboard, as copying it in another program does; returns the
+        process offering it, which ends once one program has pasted it."""
+        before = self.x.selection_owner("CLIPBOARD")
+        offer = self._start(["xclip", "-selection", "clipboard", "-loops", "1", "-quiet"],
+                            "clipboard", stdin=subprocess.PIPE)
+        offer.stdin.write(text.encode())
+        offer.stdin.close()
+        self._until(lambda: self.x.selection_owner("CLIPBOARD") not in (None, before),
+                    "the clipboard to hold the text", timeout=5)
+        return offer
 
 
 class OpenboxTrayer(Session):

@@ -1,0 +1,65 @@
+"""unittest glue: one desktop for all the tests of a class, a program started afresh by each
+test, and a screenshot with every process's log when a test fails."""
+import os
+import sys
+import time
+import unittest
+
+from .program import Program
+from .sessions import OpenboxTrayer
+
+
+def artifacts_dir():
+    path = os.environ.get("TICORA_ARTIFACTS") or "/tmp/ticora-artifacts"
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+class DesktopTestCase(unittest.TestCase):
+    desktop = OpenboxTrayer
+    desktop_options = {}  # e.g. {"audio": "pulseaudio"} or {"tray": False}
+    # A desktop of its own for each test, for tests that change the desktop itself.
+    desktop_per_test = False
+
+    @classmethod
+    def setUpClass(cls):
+        if not cls.desktop_per_test:
+            cls.session = cls._start_session()
+            cls.addClassCleanup(cls.session.stop)
+
+    @classmethod
+    def _start_session(cls):
+        session = cls.desktop(**cls.desktop_options)
+        session.start()
+        # The test's clock must read as the program's does.
+        os.environ["TZ"] = session.env["TZ"]
+        time.tzset()
+        return session
+
+    def setUp(self):
+        if self.desktop_per_test:
+            self.session = self._start_session()
+            self.addCleanup(self.session.stop)
+        self.addCleanup(self._evidence_of_failure)
+
+    def start(self, extra_env=None, **kwargs):
+        program = Program(self.session, extra_env, **kwargs)
+        self.addCleanup(program.end)
+        return program
+
+    def _evidence_of_failure(self):
+        outcome = getattr(self, "_outcome", None)
+        failed = outcome is not None and not outcome.success
+        if not failed:
+            return
+        name = self.id().rsplit(".", 2)[-2:]
+        path = os.path.join(artifacts_dir(), f"{'.'.join(name)}.png")
+        try:
+            self.session.screenshot(path)
+        except Exception as error:  # the evidence must not hide the failure
+            print(f"no screenshot: {error}", file=sys.stderr)
+        print(f"screenshot: {path}\n{self.session.log()}", file=sys.stderr)
+
+
+def main():
+    unittest.main(verbosity=2)
