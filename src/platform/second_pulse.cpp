@@ -4,16 +4,6 @@
 
 namespace ticora {
 
-namespace {
-
-qint64 secondOf(qint64 ms)
-{
-    // Floor division: readings before the epoch still fall into the right second.
-    return ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-}
-
-} // namespace
-
 SecondAligner::SecondAligner(qint64 nowMs)
     : m_lastSecond(secondOf(nowMs))
 {}
@@ -25,7 +15,13 @@ SecondAligner::Wake SecondAligner::wake(qint64 nowMs)
     // it passes through again are new seconds on the wall and must be ticked.
     const bool isNew = second != m_lastSecond;
     m_lastSecond = second;
-    return {isNew, msUntilNextSecond(nowMs)};
+    return {isNew, msUntilNextSecond(nowMs), second};
+}
+
+qint64 SecondAligner::secondOf(qint64 nowMs)
+{
+    // Floor division: readings before the epoch still fall into the right second.
+    return nowMs >= 0 ? nowMs / 1000 : (nowMs - 999) / 1000;
 }
 
 int SecondAligner::msUntilNextSecond(qint64 nowMs)
@@ -52,7 +48,7 @@ void SecondPulse::wake()
     // the seconds must go on meanwhile.
     m_timer.start(wake.sleepMs);
     if (wake.newSecond)
-        Q_EMIT second();
+        Q_EMIT second(wake.second);
 }
 
 } // namespace ticora

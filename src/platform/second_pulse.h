@@ -17,6 +17,8 @@ public:
     struct Wake {
         bool newSecond;
         int sleepMs;
+        // The wall-clock second woken in, counted from the epoch.
+        qint64 second;
     };
 
     explicit SecondAligner(qint64 nowMs);
@@ -25,6 +27,8 @@ public:
     // The clock reads whole milliseconds, so sleeping this long always lands at or just after
     // the next boundary, never before it.
     static int msUntilNextSecond(qint64 nowMs);
+    // The second since the epoch that a reading falls in; the seconds second() reports.
+    static qint64 secondOf(qint64 nowMs);
 
 private:
     qint64 m_lastSecond;
@@ -43,8 +47,13 @@ public:
     // The timer calls this; so may anyone who has just moved the clock.
     void wake();
 
+    // For tests: the timer that sleeps until the next second.
+    const QTimer &timer() const { return m_timer; }
+
 Q_SIGNALS:
-    void second();
+    // A new wall-clock second has begun: this one, counted from the epoch. After a suspend, a
+    // stop or a clock step it need not follow the last one.
+    void second(qint64 epochSecond);
 
 private:
     const Clock &m_clock;

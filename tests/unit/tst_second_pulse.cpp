@@ -29,6 +29,25 @@ private Q_SLOTS:
         QVERIFY((nowMs + sleepMs) % 1000 == 0);
     }
 
+    void secondsCountFromTheEpoch_data()
+    {
+        QTest::addColumn<qint64>("nowMs");
+        QTest::addColumn<qint64>("second");
+        QTest::newRow("epoch") << qint64(0) << qint64(0);
+        QTest::newRow("its last millisecond") << qint64(999) << qint64(0);
+        QTest::newRow("the next") << qint64(1000) << qint64(1);
+        QTest::newRow("just before the epoch") << qint64(-1) << qint64(-1);
+        QTest::newRow("a second before") << qint64(-1000) << qint64(-1);
+        QTest::newRow("and one more") << qint64(-1001) << qint64(-2);
+    }
+    void secondsCountFromTheEpoch()
+    {
+        QFETCH(qint64, nowMs);
+        QFETCH(qint64, second);
+        QCOMPARE(SecondAligner::secondOf(nowMs), second);
+        QCOMPARE(SecondAligner(0).wake(nowMs).second, second);
+    }
+
     // Replays wake-ups as a timer might deliver them: early, late, twice in one second, across
     // clock steps. Each wall-clock second the wake-ups reach must be reported exactly once.
     void alignerReportsEachSecondOnce_data()
@@ -68,6 +87,9 @@ private Q_SLOTS:
         SecondPulse pulse(clock);
         QSignalSpy seconds(&pulse, &SecondPulse::second);
 
+        const auto lastSecondIsTheClocks
+            = [&] { return seconds.last().at(0).toLongLong() == clock.now().toSecsSinceEpoch(); };
+
         pulse.wake(); // still the same second: nothing
         QCOMPARE(seconds.size(), 0);
         for (int i = 1; i <= 5; ++i) { // across midnight
@@ -75,13 +97,57 @@ private Q_SLOTS:
             pulse.wake();
             pulse.wake();
             QCOMPARE(seconds.size(), i);
+            QVERIFY(lastSecondIsTheClocks());
         }
         clock.set(clock.now().addSecs(-3600)); // set back an hour
         pulse.wake();
         QCOMPARE(seconds.size(), 6);
+        QVERIFY(lastSecondIsTheClocks());
         clock.set(clock.now().addDays(1)); // forward a day
         pulse.wake();
         QCOMPARE(seconds.size(), 7);
+        QVERIFY(lastSecondIsTheClocks());
+    }
+
+    // Every sleep is aimed at the next wall-clock second, by a precise single shot: read at
+    // x.300, it sleeps 700 ms. A plain repeating 1000 ms timer would keep whatever phase it
+    // started with, drift, and now and then let a second pass without a tick.
+    void pulseSleepsUntilTheNextSecond_data()
+    {
+        QTest::addColumn<int>("msIntoSecond");
+        QTest::addColumn<int>("sleepMs");
+        QTest::newRow("x.000") << 0 << 1000;
+        QTest::newRow("x.001") << 1 << 999;
+        QTest::newRow("x.300") << 300 << 700;
+        QTest::newRow("x.500") << 500 << 500;
+        QTest::newRow("x.998") << 998 << 2;
+        QTest::newRow("x.999") << 999 << 1;
+    }
+    void pulseSleepsUntilTheNextSecond()
+    {
+        QFETCH(int, msIntoSecond);
+        QFETCH(int, sleepMs);
+        const auto sleepsPrecisely = [&](const QTimer &timer) {
+            return timer.isActive() && timer.isSingleShot() && timer.timerType() == Qt::PreciseTimer
+                   && timer.interval() == sleepMs;
+        };
+        const QDateTime start(QDate(2026, 12, 11), QTime(10, 0, 0).addMSecs(msIntoSecond));
+        FakeClock clock(start);
+        SecondPulse pulse(clock);
+        QVERIFY2(sleepsPrecisely(pulse.timer()), "from the start");
+        // Woken in the same second, or late by one or several: aimed at the next one again.
+        for (const qint64 later : {0, 1000, 1000, 7000}) {
+            clock.advanceMs(later);
+            pulse.wake();
+            QVERIFY2(sleepsPrecisely(pulse.timer()), qPrintable(QString::number(later)));
+        }
+        // Early or late by a few milliseconds, the next sleep makes up for it.
+        clock.set(start.addMSecs(1000 - msIntoSecond - 3));
+        pulse.wake();
+        QCOMPARE(pulse.timer().interval(), 3);
+        clock.set(start.addMSecs(1000 - msIntoSecond + 4));
+        pulse.wake();
+        QCOMPARE(pulse.timer().interval(), 996);
     }
 
     // A listener that sits in a modal box must not stop the seconds: the pulse is re-armed
