@@ -5,13 +5,14 @@ what the user sees, and that the program goes on answering and keeps its state."
 import datetime
 import glob
 import os
-import subprocess
 import sys
 import time
-import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-from desktop import ARMED, DISARMED, DesktopTestCase, wait_for  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness.media import make_tone_mp3  # noqa: E402
+from harness.processes import wait_for  # noqa: E402
+from harness.program import ALERT_TITLE, ARMED, DISARMED  # noqa: E402
+from harness.testcase import DesktopTestCase, main  # noqa: E402
 
 LEAD = 5        # seconds from starting to fill in a reminder to its second
 PROMPTLY = 1.0  # seconds for the window to answer once the alert is closed
@@ -19,21 +20,19 @@ PROMPTLY = 1.0  # seconds for the window to answer once the alert is closed
 
 class NoSoundServerTest(DesktopTestCase):
     def test_alert_shows_and_closes_without_a_sound_server(self):
-        d = self.desktop
+        d = self.session
         # No server, and none started on demand either.
         config = os.path.join(d.env["XDG_CONFIG_HOME"], "pulse")
         os.makedirs(config, exist_ok=True)
         with open(os.path.join(config, "client.conf"), "w") as f:
             f.write("autospawn = no\n")
-        music = os.path.join(d.home, "闹钟.mp3")
-        subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", music, "synth", "1.5", "sine",
-                        "440"], check=True)
+        music = make_tone_mp3(os.path.join(d.home, "闹钟.mp3"))
         app = self.start()
         for attempt in ("第一次", "第二次"):
             with self.subTest(attempt):
-                box, _ = app.await_alert(app.arm(attempt, music), attempt)
+                alert = app.await_alert(app.arm(attempt, music), attempt)
                 app.assert_alive()
-                app.press_ok(box)
+                app.press_ok(alert.window)
                 app.assert_buttons(DISARMED, within=PROMPTLY)
         self.assertNotIn("PULSE_SERVER", d.env)
         self.assertFalse(os.path.exists(os.path.join(d.env["XDG_RUNTIME_DIR"], "pulse",
@@ -41,36 +40,28 @@ class NoSoundServerTest(DesktopTestCase):
 
 
 class LateTrayHostTest(DesktopTestCase):
-    desktop_options = {"audio": False, "tray": False}
+    desktop_options = {"tray": False}
 
     def test_minimise_waits_for_the_tray_host_to_come(self):
-        d = self.desktop
+        d = self.session
         app = self.start()
         window = app.window
 
         def on_taskbar():
-            return (not d.is_viewable(window) and d.wm_state(window) == "Iconic"
-                    and window in d.client_list())
-
-        def shown():
-            return d.is_viewable(window) and window in d.client_list()
-
-        def in_tray():
-            return (not d.is_viewable(window) and d.wm_state(window) is None
-                    and window not in d.client_list())
+            return (not d.x.is_viewable(window) and d.x.wm_state(window) == "Iconic"
+                    and window in d.x.client_list())
 
         d.minimise(window)
         wait_for(on_taskbar, what="the window minimised on the taskbar, there being no tray")
         d.activate(window)
-        wait_for(shown, what="the window back from the taskbar")
+        wait_for(lambda: d.is_shown(window), what="the window back from the taskbar")
 
         d.start_tray()
-        icon = wait_for(lambda: d.tray_icon(app.proc.pid), what="the icon in the late tray")
+        wait_for(lambda: d.tray_icon(app.pid), what="the icon in the late tray")
         d.minimise(window)
-        wait_for(in_tray, what="the window put away in the tray")
-        _, _, w, h = d.geometry(icon)
-        d.click(icon, w // 2, h // 2)
-        wait_for(shown, what="the tray icon's click to bring the window back")
+        wait_for(lambda: d.is_hidden(window), what="the window put away in the tray")
+        d.click_tray(app.pid)
+        wait_for(lambda: d.is_shown(window), what="the tray icon's click to bring it back")
         app.assert_alive()
 
 
@@ -79,9 +70,10 @@ class ClockStepTest(DesktopTestCase):
     wall clock jumps, while the system's steady clock, which timers run on, goes on as ever."""
 
     def setUp(self):
+        super().setUp()
         library = glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1")
         self.assertTrue(library, "libfaketime is not installed")
-        self.offset_file = os.path.join(self.desktop.home, "clock-offset")
+        self.offset_file = os.path.join(self.session.home, "clock-offset")
         self.step_clock(0)
         self.app = self.start({"LD_PRELOAD": library[0],
                                "FAKETIME_TIMESTAMP_FILE": self.offset_file,
@@ -109,8 +101,7 @@ class ClockStepTest(DesktopTestCase):
         due = app.arm(text, offset=offset, lead=LEAD + 4)
         app.assert_buttons(ARMED)
         self.assert_clock_line_follows(offset, self.step_clock(offset))
-        box, _ = app.await_alert(due, text)
-        app.press_ok(box)
+        app.press_ok(app.await_alert(due, text).window)
         app.assert_buttons(DISARMED, within=PROMPTLY)
         app.assert_alive()
 
@@ -125,12 +116,12 @@ class ClockStepTest(DesktopTestCase):
 
 class TwoProgramsTest(DesktopTestCase):
     def test_two_programs_run_side_by_side(self):
-        d = self.desktop
+        d = self.session
         first, second = self.start(), self.start()
         self.assertNotEqual(first.window, second.window)
         # Both open at the centre of the screen; side by side, each can be seen and reached.
-        d.x("xdotool", "windowmove", "--sync", str(second.window), "40", "40")
-        icons = [wait_for(lambda: d.tray_icon(app.proc.pid), what="each program's tray icon")
+        d.move(second.window, 40, 40)
+        icons = [wait_for(lambda: d.tray_icon(app.pid), what="each program's tray icon")
                  for app in (first, second)]
         self.assertNotEqual(icons[0], icons[1])
 
@@ -139,14 +130,14 @@ class TwoProgramsTest(DesktopTestCase):
             due = armed.arm(text)
             armed.assert_buttons(ARMED)
             self.assertNotEqual(other.buttons(), ARMED, "arming one armed the other")
-            box, _ = armed.await_alert(due, text)
-            self.assertFalse(other.windows("Ticora"), "the other program showed an alert too")
+            alert = armed.await_alert(due, text)
+            self.assertFalse(other.windows(ALERT_TITLE), "the other program showed an alert too")
             other.assert_alive()
-            armed.press_ok(box)
+            armed.press_ok(alert.window)
             armed.assert_buttons(DISARMED, within=PROMPTLY)
         for app in (first, second):
             app.assert_alive()
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    main()

@@ -11,8 +11,9 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-sys.path.insert(0, os.path.dirname(__file__))
-from desktop import Desktop  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness.program import Program  # noqa: E402
+from harness.sessions import OpenboxTrayer  # noqa: E402
 
 PREFIX = "/usr"
 METAINFO = "share/metainfo/io.github.orvelle.Ticora.metainfo.xml"
@@ -106,12 +107,12 @@ class InstallTest(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(source, "docs", "screenshot.png")))
 
     def test_installed_program_starts_and_closes(self):
-        with Desktop(audio=False) as desktop:
-            app = desktop.launch(binary=self.path("bin/ticora"))
-            window = desktop.window_named("TicoraV2.0")
-            desktop.activate(window)
-            desktop.key("Escape", window=window, check=False)
-            self.assertEqual(app.wait(timeout=10), 0, desktop.app_log())
+        with OpenboxTrayer() as session:
+            app = Program(session, binary=self.path("bin/ticora"))
+            self.addCleanup(app.end)
+            session.activate(app.window)
+            session.key("Escape")
+            self.assertEqual(app.exit_status(), 0, app.log())
 
 
 if __name__ == "__main__":

@@ -371,6 +371,10 @@ class Session:
         wait_for(lambda: self.focused() == window, timeout=5, what=f"window {window:#x} to "
                  "get the focus")
 
+    def move(self, window, x, y):
+        """Moves a window as its user drags it, and returns once it has moved."""
+        self._run("xdotool", "windowmove", "--sync", str(window), str(x), str(y))
+
     def screenshot(self, path):
         """The whole screen as a PNG file."""
         return self.x.screenshot(path)
