@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -154,10 +155,12 @@ void Platform::addEditBox(const QString &name, const QString &parent, QRect geom
     add(name, Kind::EditBox, box);
 }
 
-void Platform::addTimer(const QString &name, int intervalMs)
+void Platform::addTimer(const QString &name, int intervalMs, MissedSeconds missed)
 {
-    add(name, Kind::Timer, nullptr).timer.intervalMs = intervalMs;
+    Timer &timer = add(name, Kind::Timer, nullptr).timer;
+    timer.missed = missed;
     m_timerOrder.push_back(name);
+    setInterval(name, intervalMs);
 }
 
 void Platform::addFileDialog(const QString &name, const QString &filter)
@@ -257,20 +260,60 @@ void Platform::showWindow()
         line->selectAll();
 }
 
-void Platform::tickTimers()
+void Platform::tickTimers(qint64 second)
 {
-    // A handler may wait in a modal box while later seconds are ticked from inside it, so the
-    // timers are looked up afresh for each one rather than held across the calls.
-    for (const QString &name : std::vector<QString>(m_timerOrder)) {
+    // Handlers may wait in a modal box while later seconds are ticked from inside it. Controls
+    // are never removed, so a timer stays where it is meanwhile.
+    for (const QString &name : m_timerOrder) {
         Timer &timer = control(name, Kind::Timer).timer;
         if (timer.intervalMs <= 0)
             continue;
-        if (++timer.secondsSinceTick * 1000 < timer.intervalMs)
+        if (timer.inHandler) {
+            // Its handler still waits in a box. Run again inside itself, an alarm would open a
+            // second box over the first, a day later or after the clock was set back.
+            timer.lastSecond = second;
             continue;
-        timer.secondsSinceTick = 0;
-        if (timer.onTick)
-            timer.onTick();
+        }
+        if (timer.missed == MissedSeconds::Replayed && !replayMissedSeconds(timer, second))
+            continue;
+        tick(timer, second);
     }
+}
+
+bool Platform::replayMissedSeconds(Timer &timer, qint64 second)
+{
+    // A day of them brings each time of day round once; more would only repeat it.
+    constexpr qint64 secondsPerDay = 86400;
+    const qint64 first = std::max(timer.lastSecond, second - secondsPerDay) + 1;
+    for (qint64 missed = first; missed < second; ++missed) {
+        {
+            const QScopedValueRollback replaying(m_replayedSecond, std::optional(missed));
+            tick(timer, missed);
+        }
+        // Stopped or started afresh by its handler, or ticked from inside it while it waited in
+        // a box: the rest is no longer missed.
+        if (timer.intervalMs <= 0 || timer.lastSecond != missed)
+            return false;
+    }
+    return true;
+}
+
+void Platform::tick(Timer &timer, qint64 second)
+{
+    timer.lastSecond = second;
+    if (++timer.secondsSinceTick * 1000 < timer.intervalMs)
+        return;
+    timer.secondsSinceTick = 0;
+    if (!timer.onTick)
+        return;
+    timer.inHandler = true;
+    timer.onTick();
+    timer.inHandler = false;
+}
+
+qint64 Platform::currentSecond() const
+{
+    return SecondAligner::secondOf(m_services.clock->now().toMSecsSinceEpoch());
 }
 
 Platform::Control &Platform::control(const QString &name, Kind kind)
@@ -340,6 +383,9 @@ void Platform::setInterval(const QString &timer, int intervalMs)
     Timer &target = control(timer, Kind::Timer).timer;
     target.intervalMs = intervalMs;
     target.secondsSinceTick = 0;
+    // The seconds before it was started are none of its business, missed or not.
+    if (intervalMs > 0)
+        target.lastSecond = currentSecond();
 }
 
 QString Platform::fileName(const QString &fileDialog) const
@@ -405,16 +451,21 @@ void Platform::setWindowState(int state)
 
 QDateTime Platform::now() const
 {
+    if (m_replayedSecond)
+        return QDateTime::fromSecsSinceEpoch(*m_replayedSecond);
     return m_services.clock->now();
 }
 
 int Platform::messageBox(const QString &text, int style, const QString &title)
 {
+    // What runs while the box waits lives in the present, however late the tick that opened it.
+    const QScopedValueRollback<std::optional<qint64>> present(m_replayedSecond, std::nullopt);
     return m_services.messageBox->show(text, style, title);
 }
 
 void Platform::showFileDialog(const QString &name)
 {
+    const QScopedValueRollback<std::optional<qint64>> present(m_replayedSecond, std::nullopt);
     Control &dialog = control(name, Kind::FileDialog);
     const QString filter = dialog.filter;
     const QString chosen = m_services.fileDialog->chooseFile(filter);

@@ -21,6 +21,13 @@ namespace ticora {
 class MainWindow;
 class SecondPulse;
 
+// What a timer makes of the seconds the program could not look at the clock in: the computer
+// asleep, the process stopped, the clock stepped forward over them.
+enum class MissedSeconds {
+    Skipped,  // one tick, in the second the program runs again
+    Replayed, // first a late tick for each of them, as if it were then
+};
+
 struct EditBoxSettings {
     bool multiLine = false;
     bool verticalScrollBar = false;
@@ -49,7 +56,8 @@ public:
                    const QString &caption, bool isDefault);
     void addEditBox(const QString &name, const QString &parent, QRect geometry,
                     EditBoxSettings settings);
-    void addTimer(const QString &name, int intervalMs);
+    void addTimer(const QString &name, int intervalMs,
+                  MissedSeconds missed = MissedSeconds::Skipped);
     void addFileDialog(const QString &name, const QString &filter);
 
     // For assistive technology: a control's name (empty: its caption) and description, and the
@@ -92,6 +100,7 @@ public:
     void setWindowState(int state);
 
     // Services.
+    // The clock; while a missed second is ticked late, that second.
     QDateTime now() const;
     int messageBox(const QString &text, int style, const QString &title);
     // Shows the file dialog modally; its file name then holds the choice, or the empty text
@@ -119,6 +128,11 @@ private:
     struct Timer {
         int intervalMs = 0;
         int secondsSinceTick = 0;
+        MissedSeconds missed = MissedSeconds::Skipped;
+        // The latest wall-clock second the timer has been through: the one it was started in,
+        // or the one of its latest tick.
+        qint64 lastSecond = 0;
+        bool inHandler = false;
         std::function<void()> onTick;
     };
     struct Control {
@@ -135,7 +149,11 @@ private:
     Control &control(const QString &name, Kind kind);
     const Control &control(const QString &name, Kind kind) const;
     QWidget *parentWidget(const QString &parent) const;
-    void tickTimers();
+    void tickTimers(qint64 second);
+    // Ticks the seconds the timer missed before this one; false once it no longer wants them.
+    bool replayMissedSeconds(Timer &timer, qint64 second);
+    void tick(Timer &timer, qint64 second);
+    qint64 currentSecond() const;
     void bringBackIfTrayGone();
 
     Services m_services;
@@ -148,6 +166,8 @@ private:
     std::function<void()> m_onSizeChanged;
     std::function<void(int)> m_onTrayEvent;
     QIcon m_icon;
+    // The missed second being ticked late, which now() reports.
+    std::optional<qint64> m_replayedSecond;
     // Hidden through setWindowVisible(), so that only the tray icon can bring it back.
     bool m_hiddenInTray = false;
 };

@@ -35,7 +35,7 @@ void addControl(Platform &platform, const ControlDefinition &c)
         platform.addLabel(name, parent, geometry, text, colourOf(c.textColour));
         break;
     case ControlKind::Timer:
-        platform.addTimer(name, c.intervalMs);
+        platform.addTimer(name, c.intervalMs, c.missedSeconds);
         break;
     case ControlKind::GroupBox:
         platform.addGroupBox(name, parent, geometry, text, colourOf(c.textColour));

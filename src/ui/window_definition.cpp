@@ -35,7 +35,8 @@ const std::array<ControlDefinition, 22> controlDefinitions{{
     {u"标签6", ControlKind::Label, {}, {16, 216}, {56, 16}, u"程序设计：", black},
     {u"时钟2", ControlKind::Timer, {}, {}, {}, {}, {}, {}, false, 1000},
     {u"标签7", ControlKind::Label, {}, {32, 10}, {218, 16}, {}, blue},
-    {u"时钟1", ControlKind::Timer, {}, {}, {}, {}, {}, {}, false, 0},
+    // A reminder due while the computer slept comes late rather than never.
+    {u"时钟1", ControlKind::Timer, {}, {}, {}, {}, {}, {}, false, 0, {}, MissedSeconds::Replayed},
     {u"按钮2", ControlKind::Button, {}, {159, 187}, {56, 24}, u"取消"},
     {u"按钮1", ControlKind::Button, {}, {63, 187}, {56, 24}, u"确定", {}, {}, true},
     {u"编辑框4", ControlKind::EditBox, {}, {79, 88}, {185, 48}, {}, {}, textBox},

@@ -37,6 +37,7 @@ struct ControlDefinition {
     bool isDefaultButton = false;
     int intervalMs = 0;
     QStringView filter = {};
+    MissedSeconds missedSeconds = MissedSeconds::Skipped; // timers
 };
 
 enum class Event { Created, SizeChanged, TrayEvent, Tick, Clicked, LeftButtonPressed };

@@ -1,6 +1,7 @@
 #include "fixture.h"
 #include "reminder/reminder.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -253,6 +254,177 @@ private Q_SLOTS:
                                           u"当前时间：2026-12-11 09:05:10"_s,
                                           u"当前时间：2026-12-11 09:05:11"_s}));
         QCOMPARE(stateOf(*f.platform), notArmed);
+    }
+
+    // Seconds the program could not look at the clock in (asleep, stopped, the clock stepped
+    // over them) are ticked late, at the first wake-up after the gap: an alarm due in them
+    // fires then, once, however long the gap; seconds before arming never count. Each move sets
+    // the clock on (or back) by that many seconds and wakes the pulse.
+    void missedSecondsFireLateAndOnce_data()
+    {
+        QTest::addColumn<QList<qint64>>("moves");
+        QTest::addColumn<QTime>("due");
+        QTest::addColumn<int>("armBefore");   // armed once this move set the clock, before it woke
+        QTest::addColumn<int>("disarmAfter"); // the move after which it is disarmed; -1: never
+        QTest::addColumn<int>("firesAt");     // the move whose wake-up opens the box; -1: never
+        const qint64 hour = 3600;
+        const qint64 day = 24 * hour;
+        // Unless armBefore says otherwise, armed at 09:05:07; the first move is the tick of
+        // 09:05:08.
+        QTest::newRow("2 s, due in the gap")
+            << QList<qint64>{1, 2, 1} << QTime(9, 5, 9) << -1 << -1 << 1;
+        QTest::newRow("2 s, due where it lands")
+            << QList<qint64>{1, 2, 1} << QTime(9, 5, 10) << -1 << -1 << 1;
+        QTest::newRow("2 s, due after it")
+            << QList<qint64>{1, 2, 1} << QTime(9, 5, 11) << -1 << -1 << 2;
+        QTest::newRow("an hour, due in it")
+            << QList<qint64>{1, hour, 1} << QTime(9, 35, 0) << -1 << -1 << 1;
+        QTest::newRow("an hour, due a second after it")
+            << QList<qint64>{1, hour, 1} << QTime(10, 5, 9) << -1 << -1 << 2;
+        QTest::newRow("an hour, due before arming")
+            << QList<qint64>{1, hour, 1} << QTime(9, 0, 0) << -1 << -1 << -1;
+        QTest::newRow("23 h 59 min, its first second")
+            << QList<qint64>{1, day - 60, 1} << QTime(9, 5, 9) << -1 << -1 << 1;
+        QTest::newRow("23 h 59 min, its last second")
+            << QList<qint64>{1, day - 60, 1} << QTime(9, 4, 7) << -1 << -1 << 1;
+        QTest::newRow("23 h 59 min, due in the second it was armed in")
+            << QList<qint64>{1, day - 60, 59} << QTime(9, 5, 7) << -1 << -1 << 2;
+        QTest::newRow("a day, due in the second it was armed in")
+            << QList<qint64>{1, day, 1} << QTime(9, 5, 7) << -1 << -1 << 1;
+        QTest::newRow("a day, its first second")
+            << QList<qint64>{1, day, 1} << QTime(9, 5, 9) << -1 << -1 << 1;
+        QTest::newRow("three days")
+            << QList<qint64>{1, 3 * day, 1, 1} << QTime(15, 0, 0) << -1 << -1 << 1;
+        QTest::newRow("three days, from the first tick")
+            << QList<qint64>{3 * day, 1, 1} << QTime(9, 5, 8) << -1 << -1 << 0;
+        QTest::newRow("disarmed before the gap")
+            << QList<qint64>{1, hour, 1} << QTime(9, 35, 0) << -1 << 0 << -1;
+        QTest::newRow("three days, disarmed before")
+            << QList<qint64>{1, 3 * day, 1} << QTime(15, 0, 0) << -1 << 0 << -1;
+        // Clicked after the clock was stepped, before the next wake-up: the seconds stepped
+        // over were not armed.
+        QTest::newRow("armed after the clock stepped over it")
+            << QList<qint64>{1, hour, 1} << QTime(9, 35, 0) << 1 << -1 << -1;
+        QTest::newRow("armed after the gap, due after it")
+            << QList<qint64>{1, hour, 1} << QTime(10, 5, 9) << 1 << -1 << 2;
+        // A clock set back re-lives its seconds, and a gap after that counts from there.
+        QTest::newRow("set back onto it")
+            << QList<qint64>{1, -3, 1} << QTime(9, 5, 5) << -1 << -1 << 1;
+        QTest::newRow("set back, then a gap over it")
+            << QList<qint64>{1, -hour, hour / 2} << QTime(8, 30, 0) << -1 << -1 << 2;
+    }
+    void missedSecondsFireLateAndOnce()
+    {
+        QFETCH(QList<qint64>, moves);
+        QFETCH(QTime, due);
+        QFETCH(int, armBefore);
+        QFETCH(int, disarmAfter);
+        QFETCH(int, firesAt);
+        Fixture f;
+        f.platform->showWindow();
+        fill(*f.platform, QString::number(due.hour()), QString::number(due.minute()),
+             QString::number(due.second()), u"会议 ⏰"_s, u"/m/晨曲.mp3"_s);
+        if (armBefore < 0)
+            onArmClicked(*f.platform);
+
+        qsizetype move = 0;
+        QList<qsizetype> openedAt;
+        bool presentInBox = false;
+        QStringList musicInBox;
+        f.box->whileOpen = [&] {
+            openedAt << move;
+            // Late or not, the box lives in the present.
+            const QDateTime present = f.clock->now();
+            presentInBox
+                = f.platform->now() == present
+                  && f.platform->caption(u"标签7"_s) == u"当前时间："_s + dateTimeText(present);
+            musicInBox = f.player->log;
+        };
+        for (move = 0; move < moves.size(); ++move) {
+            f.clock->set(f.clock->now().addSecs(moves[move]));
+            if (move == armBefore)
+                onArmClicked(*f.platform);
+            f.platform->pulse().wake();
+            // The clock line shows the present, not the seconds ticked late.
+            QCOMPARE(f.platform->caption(u"标签7"_s),
+                     u"当前时间："_s + dateTimeText(f.clock->now()));
+            if (move == disarmAfter)
+                onDisarmClicked(*f.platform);
+        }
+
+        if (firesAt < 0) {
+            QVERIFY(f.box->shown.empty());
+            QVERIFY(f.player->log.isEmpty());
+            QCOMPARE(stateOf(*f.platform), disarmAfter < 0 ? armed : notArmed);
+            return;
+        }
+        QCOMPARE(openedAt, QList<qsizetype>{firesAt});
+        QCOMPARE(f.box->shown, (std::vector<ShownBox>{{u"会议 ⏰"_s, 64, u"Ticora"_s}}));
+        QCOMPARE(musicInBox, QStringList{u"play -1 /m/晨曲.mp3"_s});
+        QCOMPARE(f.player->log, (QStringList{u"play -1 /m/晨曲.mp3"_s, u"stop"_s}));
+        QCOMPARE(f.player->playing, QString());
+        QCOMPARE(stateOf(*f.platform), notArmed);
+        QVERIFY(presentInBox);
+    }
+
+    // The worst a gap can cost: a whole day of seconds ticked at once, none of them due.
+    void catchingUpADayIsQuick()
+    {
+        Fixture f;
+        fill(*f.platform, u"24"_s, u"0"_s, u"0"_s, u"never"_s);
+        onArmClicked(*f.platform);
+        f.clock->set(f.clock->now().addDays(3));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        f.platform->pulse().wake();
+        qInfo("catching up after a 3-day gap took %lld ms", qlonglong(elapsed.elapsed()));
+        QVERIFY(f.box->shown.empty());
+        QCOMPARE(stateOf(*f.platform), armed);
+    }
+
+    // While its box is open the alarm does not fire again, whatever the clock does meanwhile;
+    // the clock line goes on. Closing the box stops the music and disarms.
+    void oneAlertPerArming_data()
+    {
+        QTest::addColumn<QList<qint64>>("movesWhileOpen");
+        const qint64 day = 24 * 3600;
+        QTest::newRow("a few seconds") << QList<qint64>{1, 1, 1};
+        QTest::newRow("set back onto the due second") << QList<qint64>{1, 1, -2, 1};
+        QTest::newRow("set back a day") << QList<qint64>{-day, 1};
+        QTest::newRow("open a whole day, ticking") << QList<qint64>(day + 2, 1);
+        QTest::newRow("a day ahead at once") << QList<qint64>{day, 1};
+        QTest::newRow("three days ahead at once") << QList<qint64>{3 * day};
+    }
+    void oneAlertPerArming()
+    {
+        QFETCH(QList<qint64>, movesWhileOpen);
+        Fixture f;
+        f.platform->showWindow();
+        fill(*f.platform, u"9"_s, u"5"_s, u"8"_s, u"tea"_s, u"/m/a.mp3"_s);
+        onArmClicked(*f.platform);
+        QStringList musicAtEnd;
+        bool moved = false;
+        f.box->whileOpen = [&] {
+            if (std::exchange(moved, true))
+                return; // a second box: counted below
+            for (const qint64 move : movesWhileOpen) {
+                f.clock->set(f.clock->now().addSecs(move));
+                f.platform->pulse().wake();
+            }
+            QCOMPARE(f.platform->caption(u"标签7"_s),
+                     u"当前时间："_s + dateTimeText(f.clock->now()));
+            musicAtEnd = f.player->log;
+        };
+        f.nextSecond();
+        QCOMPARE(f.box->shown.size(), std::size_t(1));
+        QCOMPARE(musicAtEnd, QStringList{u"play -1 /m/a.mp3"_s}); // still playing
+        QCOMPARE(f.player->log, (QStringList{u"play -1 /m/a.mp3"_s, u"stop"_s}));
+        QCOMPARE(stateOf(*f.platform), notArmed);
+        // Disarmed: its second coming round again passes quietly.
+        f.clock->set(QDateTime(f.clock->now().date().addDays(1), QTime(9, 5, 7)));
+        f.platform->pulse().wake();
+        f.nextSecond();
+        QCOMPARE(f.box->shown.size(), std::size_t(1));
     }
 
     void alertShowsTheTextAsItIsThen()
