@@ -6,6 +6,7 @@ accessible objects, or an action on one of them.
 """
 import json
 import subprocess
+import threading
 
 from .processes import wait_for
 
@@ -21,11 +22,13 @@ def node(acc):
     except NotImplementedError:
         x = y = w = h = 0
     try:
-        text = acc.queryText().getText(0, -1)
+        reading = acc.queryText()
+        text = reading.getText(0, -1)
+        selected = [list(reading.getSelection(i)) for i in range(reading.getNSelections())]
     except NotImplementedError:
-        text = None
+        text, selected = None, []
     return {"role": acc.getRoleName(), "name": acc.name, "description": acc.description,
-            "text": text, "states": [pyatspi.stateToString(s) for s in acc.getState().getStates()],
+            "text": text, "selected": selected, "states": [pyatspi.stateToString(s) for s in acc.getState().getStates()],
             "extents": [x, y, w, h], "children": [node(c) for c in children(acc)]}
 
 def applications(pid):
@@ -95,8 +98,9 @@ class Accessibility:
         return reply["answer"]
 
     def tree(self):
-        """The program's windows: trees of {role, name, description, text, states, extents
-        (x, y, w, h on the screen), children}."""
+        """The program's windows: trees of {role, name, description, text, selected (the
+        [start, end) of each selection in text), states, extents (x, y, w, h on the screen),
+        children}."""
         return self._ask(op="tree")
 
     def set_text(self, role, name, text):
@@ -125,3 +129,88 @@ def find_all(nodes, role=None):
         if role in (None, node["role"]):
             yield node
         yield from find_all(node["children"], role)
+
+
+LISTENER = r"""
+import json, sys, pyatspi
+
+# The top-level window that holds acc: the application's child on its way up.
+def window_of(acc):
+    while acc is not None and acc.parent is not None \
+            and acc.parent.getRole() != pyatspi.ROLE_APPLICATION:
+        acc = acc.parent
+    return acc
+
+def texts(acc, depth=0):
+    found = [acc.name] if acc.getRole() == pyatspi.ROLE_LABEL and acc.name else []
+    if depth < 8:
+        for i in range(acc.childCount):
+            child = acc.getChildAtIndex(i)
+            if child is not None:
+                found += texts(child, depth + 1)
+    return found
+
+def on_event(event):
+    source = event.source
+    try:
+        if source.get_process_id() != pid:
+            return
+        if event.type.startswith("object:state-changed:focused") and not event.detail1:
+            return
+        window = window_of(source)
+        print(json.dumps({"type": event.type, "role": source.getRoleName(), "name": source.name,
+                          "window": window.name if window else None,
+                          "window_role": window.getRoleName() if window else None,
+                          "texts": texts(source) if event.type.startswith("window:") else []}),
+              flush=True)
+    except Exception as error:
+        print(json.dumps({"type": "error", "error": str(error)}), flush=True)
+
+pid = int(sys.argv[1])
+pyatspi.Registry.registerEventListener(on_event, "window:activate",
+                                       "object:state-changed:focused")
+print(json.dumps({"type": "listening"}), flush=True)
+pyatspi.Registry.start()
+"""
+
+
+class Announcements:
+    """What a screen reader is told about one program as it happens: the windows that become
+    active, with the labels they hold, and every move of the keyboard focus."""
+
+    def __init__(self, session, pid):
+        self._session = session
+        self._name = f"a11y-events-{pid}"
+        self._proc = session.processes.start(
+            ["/usr/bin/python3", "-c", LISTENER, str(pid)], self._name, session.env,
+            session.log_dir, stdout=subprocess.PIPE)
+        self.events = []
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+        wait_for(lambda: self.events or not self._reader.is_alive(), timeout=15,
+                 what="the accessibility event listener")
+        if not self.events:
+            raise RuntimeError(f"the event listener ended: {session.processes.log(self._name)}")
+
+    def _read(self):
+        for line in self._proc.stdout:
+            self.events.append(json.loads(line))
+
+    def close(self):
+        self._session.processes.stop(self._proc)
+        self._reader.join(timeout=5)
+        self._proc.stdout.close()
+
+    def mark(self):
+        """A point in the stream of events, to look only at what comes after it."""
+        return len(self.events)
+
+    def wait_for(self, predicate, since=0, timeout=10.0, what="an accessibility event"):
+        """The first event from since on for which predicate holds."""
+        return wait_for(lambda: next((e for e in self.events[since:] if predicate(e)), None),
+                        timeout=timeout, what=what)
+
+    def focus(self, since=0):
+        """The last focus event from since on, or None."""
+        focused = [e for e in self.events[since:] if e["type"].endswith(":focused")]
+        return focused[-1] if focused else None
