@@ -1,6 +1,7 @@
 #include "desktop_services.h"
 
 #include "services.h"
+#include "text_fitting.h"
 #include "tray_clicks.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
@@ -52,41 +52,6 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
-// The text as a message box can show it in full on a screen of that size, its OK button on the
-// screen too: the whole text, or as much of its beginning as fits, followed by "…".
-QString beginningThatFits(const QString &text, const QFont &font, QSize screen)
-{
-    // A box wraps its text between words at half the screen's width or 500 pixels, whichever
-    // is less; a longer word widens it, up to a limit beyond which the word is cut off unseen.
-    // So the text fits where, wrapped at that width, every line keeps within it, and the lines
-    // take at most two fifths of the screen's height: the box is centred, and its title bar,
-    // buttons and, once opened, its details below need the rest.
-    const QFontMetrics metrics(font);
-    const QRect area(0, 0, std::min(screen.width() / 2, 500), 0);
-    const auto fits = [&](const QString &shown) {
-        const QRect needed = metrics.boundingRect(area, Qt::TextWordWrap, shown);
-        return needed.width() <= area.width() && needed.height() <= screen.height() * 2 / 5;
-    };
-    if (fits(text))
-        return text;
-    const QString more = u"…"_s;
-    qsizetype shortest = 0;
-    qsizetype longest = text.size();
-    while (shortest < longest) {
-        const qsizetype middle = (shortest + longest + 1) / 2;
-        if (fits(text.left(middle) + more))
-            shortest = middle;
-        else
-            longest = middle - 1;
-    }
-    // Never half a character: not a lone surrogate, nor an accent without its letter.
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    characters.setPosition(shortest);
-    if (!characters.isAtBoundary())
-        shortest = characters.toPreviousBoundary();
-    return text.left(shortest) + more;
-}
-
 class DesktopMessageBox final : public MessageBox {
     static constexpr int minimumBoxWidth = 260;
 
@@ -99,8 +64,10 @@ public:
         // A box grows with its text, beyond the screen if need be, and its OK button with it:
         // a reminder of a whole page could then never be acknowledged. What does not fit is
         // shown in part, and whole in the details, which scroll.
-        const QString beginning
-            = beginningThatFits(text, box.font(), box.screen()->availableGeometry().size());
+        const QFontMetrics metrics(box.font());
+        const QSize screen = box.screen()->availableGeometry().size();
+        const QString beginning = beginningThatFits(
+            text, [&](const QString &shown) { return fitsMessageBox(shown, metrics, screen); });
         box.setText(beginning);
         if (beginning != text)
             box.setDetailedText(text);
