@@ -1,5 +1,6 @@
 // The music player proper. It is built as a module of its own, which the program loads when
 // it first needs a player (see desktop_services.cpp), and with it Qt Multimedia.
+#include "play_rounds.h"
 #include "services.h"
 
 #include <QAudioOutput>
@@ -7,7 +8,6 @@
 #include <QMediaPlayer>
 #include <QUrl>
 
-#include <algorithm>
 #include <memory>
 
 namespace ticora {
@@ -36,7 +36,7 @@ public:
     {
         stop();
         prepare();
-        m_playsLeft = loops < 0 ? -1 : std::max(loops, 1);
+        m_rounds.start(loops);
         // Emptied first: handed the file it was stopped part-way through, Qt 6.4's GStreamer
         // backend keeps its old pipeline, which then stamps the sound for a moment hours ahead
         // and the alert stays silent.
@@ -47,7 +47,7 @@ public:
 
     void stop() override
     {
-        m_playsLeft = 0;
+        m_rounds.stop();
         if (!m_player)
             return;
         // Told to stop, or given another file, a player whose file could not be played (none
@@ -62,9 +62,7 @@ public:
 private:
     void playAgainIfDue()
     {
-        // A file with nothing in it would otherwise be reloaded as fast as the machine can.
-        if (m_player->mediaStatus() != QMediaPlayer::EndOfMedia || m_player->duration() <= 0
-            || m_playsLeft == 0 || (m_playsLeft > 0 && --m_playsLeft == 0))
+        if (!m_rounds.playAgain(m_player->mediaStatus(), m_player->duration()))
             return;
         const QUrl source = m_player->source();
         m_player->setSource({});
@@ -74,8 +72,7 @@ private:
 
     std::unique_ptr<QAudioOutput> m_output;
     std::unique_ptr<QMediaPlayer> m_player;
-    // How many more times the file is to be played, counting the current one; -1 for ever.
-    int m_playsLeft = 0;
+    PlayRounds m_rounds;
 };
 
 } // namespace
