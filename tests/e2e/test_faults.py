@@ -3,12 +3,12 @@
 it, the clock stepped while a reminder is armed, and two programs at once. Each case checks
 what the user sees, and that the program goes on answering and keeps its state."""
 import datetime
-import glob
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness.clock import FakeClock  # noqa: E402
 from harness.media import make_tone_mp3  # noqa: E402
 from harness.processes import wait_for  # noqa: E402
 from harness.program import ALERT_TITLE, ARMED, DISARMED  # noqa: E402
@@ -71,21 +71,8 @@ class ClockStepTest(DesktopTestCase):
 
     def setUp(self):
         super().setUp()
-        library = glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1")
-        self.assertTrue(library, "libfaketime is not installed")
-        self.offset_file = os.path.join(self.session.home, "clock-offset")
-        self.step_clock(0)
-        self.app = self.start({"LD_PRELOAD": library[0],
-                               "FAKETIME_TIMESTAMP_FILE": self.offset_file,
-                               "FAKETIME_NO_CACHE": "1",
-                               "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
-
-    def step_clock(self, offset):
-        """Sets the program's clock offset seconds off the real one, in one step; returns when."""
-        with open(self.offset_file + ".new", "w") as f:
-            f.write(f"{offset:+d}\n")
-        os.replace(self.offset_file + ".new", self.offset_file)
-        return time.time()
+        self.clock = FakeClock(self.session)
+        self.app = self.start(self.clock.env)
 
     def assert_clock_line_follows(self, offset, stepped_at):
         """The clock line shows the stepped time by the next second, give or take the time it
@@ -100,7 +87,7 @@ class ClockStepTest(DesktopTestCase):
         app = self.app
         due = app.arm(text, offset=offset, lead=LEAD + 4)
         app.assert_buttons(ARMED)
-        self.assert_clock_line_follows(offset, self.step_clock(offset))
+        self.assert_clock_line_follows(offset, self.clock.step(offset))
         app.press_ok(app.await_alert(due, text).window)
         app.assert_buttons(DISARMED, within=PROMPTLY)
         app.assert_alive()

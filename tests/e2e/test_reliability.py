@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""A reminder is never lost and never doubled, on the real program: asleep through its second,
+the clock stepped over it, the clock stepped back onto it while its box is open, and the sound
+server restarted before it. Each checks what the user sees and hears."""
+import os
+import signal
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness.a11y import find_all  # noqa: E402
+from harness.clock import FakeClock  # noqa: E402
+from harness.media import make_tone_mp3  # noqa: E402
+from harness.processes import wait_for  # noqa: E402
+from harness.program import ALERT_TITLE, ARMED, DISARMED  # noqa: E402
+from harness.testcase import DesktopTestCase, main  # noqa: E402
+
+TONE_SECONDS = 30  # outlasts each test's listening, so that only OK stops it
+SLICE = 0.05
+LATE_BY_AT_MOST = 1.5  # seconds from the program's waking to its late alert
+
+
+def until(moment):
+    """Waits for a time.time() to come."""
+    wait_for(lambda: time.time() >= moment, timeout=max(0.0, moment - time.time()) + 5,
+             interval=0.02, what=f"{moment:.2f}")
+
+
+class ReliabilityTest(DesktopTestCase):
+    desktop_options = {"audio": "pulseaudio"}
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.music = make_tone_mp3(os.path.join(cls.session.home, "铃声.mp3"),
+                                  seconds=TONE_SECONDS)
+
+    def setUp(self):
+        super().setUp()
+        self.clock = FakeClock(self.session)
+        self.app = self.start(self.clock.env)
+
+    def record(self):
+        recording = self.session.sound.record()
+        self.addCleanup(recording.stop)
+        return recording
+
+    def alert_boxes(self):
+        return [n for n in find_all(self.app.tree(), "alert") if n["name"] == ALERT_TITLE]
+
+    def late_alert(self, woke, text):
+        """The one alert that comes once the program can look at the clock again."""
+        box = wait_for(lambda: self.app.windows(ALERT_TITLE), timeout=LATE_BY_AT_MOST + 3,
+                       interval=0.02, what="the late alert")
+        late_by = time.time() - woke
+        print(f"late alert {late_by * 1000:.0f} ms after the program woke", file=sys.stderr)
+        self.assertLess(late_by, LATE_BY_AT_MOST)
+        self.app.a11y.wait_for_tree(lambda _: self.alert_boxes(), what="the alert's text")
+        self.assertEqual([next(find_all(b["children"], "label"))["name"]
+                          for b in self.alert_boxes()], [text])
+        return box[0]
+
+    def assert_music_until_ok(self, recording, box, shown):
+        """The music plays while the box is open, and OK ends both."""
+        onset = wait_for(lambda: recording.first_sound(after_s=recording.offset(shown)),
+                         timeout=5, what="the music with the alert")
+        self.assertGreater(recording.audible_fraction(onset, onset + 1.0, SLICE), 0.8)
+        closed_at = recording.seconds()
+        self.app.press_ok(box)
+        self.assertEqual(recording.audible_fraction(closed_at + 0.5, closed_at + 1.5, SLICE), 0,
+                         "the music went on after OK")
+        self.app.assert_buttons(DISARMED)
+        self.assertEqual(self.app.windows(ALERT_TITLE), [])
+        self.app.assert_alive()
+
+    def test_asleep_through_its_second_fires_once_on_waking(self):
+        recording = self.record()
+        due = self.app.arm("睡过了头", self.music, lead=6)
+        self.app.assert_buttons(ARMED)
+        until(due - 3)
+        os.kill(self.app.pid, signal.SIGSTOP)  # as a laptop's suspend stops it
+        until(due + 4)
+        self.assertEqual(self.app.windows(ALERT_TITLE), [])
+        os.kill(self.app.pid, signal.SIGCONT)
+        woke = time.monotonic()
+        box = self.late_alert(time.time(), "睡过了头")
+        self.assert_music_until_ok(recording, box, woke)
+
+    def test_clock_stepped_over_its_second_fires_once(self):
+        recording = self.record()
+        due = self.app.arm("钟拨快了", self.music, lead=5)
+        until(due - 3)
+        stepped = time.monotonic()
+        box = self.late_alert(self.clock.step(60), "钟拨快了")
+        self.assert_music_until_ok(recording, box, stepped)
+
+    def test_clock_stepped_back_onto_its_second_while_the_box_is_open_shows_no_second_box(self):
+        recording = self.record()
+        due = self.app.arm("只响一次", self.music, lead=4)
+        alert = self.app.await_alert(due, "只响一次")
+        until(due + 2)
+        # Back to a second before the due one, so that the due second comes round again.
+        stepped_at = self.clock.step(-4)
+        until(stepped_at + 3)
+        self.assertEqual(len(self.app.windows(ALERT_TITLE)), 1, "a second box opened")
+        self.assertEqual(len(self.alert_boxes()), 1, "a second box on the accessibility bus")
+        self.assert_music_until_ok(recording, alert.window, alert.seen)
+
+    def test_sound_server_restarted_before_the_alert_still_plays_its_music(self):
+        due = self.app.arm("音响重启", self.music, lead=8)
+        self.app.assert_buttons(ARMED)
+        self.session.sound.restart()
+        recording = self.record()
+        self.assertLess(time.time(), due - 1, "the sound server took too long to restart")
+        alert = self.app.await_alert(due, "音响重启")
+        self.assert_music_until_ok(recording, alert.window, alert.seen)
+
+
+if __name__ == "__main__":
+    main()
