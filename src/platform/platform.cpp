@@ -3,6 +3,7 @@
 #include "main_window.h"
 #include "second_pulse.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -35,6 +36,44 @@ int keyStateOf(Qt::KeyboardModifiers modifiers)
     return (modifiers.testFlag(Qt::ControlModifier) ? 1 : 0)
            | (modifiers.testFlag(Qt::ShiftModifier) ? 2 : 0)
            | (modifiers.testFlag(Qt::AltModifier) ? 4 : 0);
+}
+
+// A label that acts on a left-button press is a link in all but name: assistive technology is
+// told so, reads it as its text, and can press it as the mouse does.
+constexpr const char *pressableLabelProperty = "ticoraPressableLabel";
+
+class PressableLabelAccessible final : public QAccessibleWidget {
+public:
+    explicit PressableLabelAccessible(QWidget *label)
+        : QAccessibleWidget(label, QAccessible::Link)
+    {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const QLabel *>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString &action) override
+    {
+        if (action != pressAction())
+            return;
+        const QPointF centre = QRectF(widget()->rect()).center();
+        QMouseEvent press(QEvent::MouseButtonPress, centre, widget()->mapToGlobal(centre),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget(), &press);
+    }
+};
+
+QAccessibleInterface *pressableLabelAccessible(const QString &, QObject *object)
+{
+    if (auto *label = qobject_cast<QLabel *>(object);
+        label && label->property(pressableLabelProperty).toBool())
+        return new PressableLabelAccessible(label);
+    return nullptr;
 }
 
 } // namespace
@@ -220,8 +259,18 @@ void Platform::onClicked(const QString &button, std::function<void()> handler)
 
 void Platform::onLeftButtonPressed(const QString &label, std::function<void(int, int, int)> handler)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&pressableLabelAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     Control &target = control(label, Kind::Label);
     target.onLeftButtonPressed = std::move(handler);
+    target.widget->setProperty(pressableLabelProperty, true);
+    // Described before it was bound, the label may have been read as plain text already.
+    if (QAccessibleInterface *read = QAccessible::queryAccessibleInterface(target.widget);
+        read && read->role() != QAccessible::Link)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(read));
     target.widget->installEventFilter(this);
 }
 

@@ -49,7 +49,8 @@ class AccessibilityTest(DesktopTestCase):
                 self.assertEqual(control["description"], description)
         link = next((n for n in find_all(tree) if n["name"] == ADDRESS), None)
         self.assertIsNotNone(link, "the link is not read as its address")
-        self.assertIn("链接", link["role"] + link["description"], "not read as a link")
+        self.assertEqual((link["role"], link["description"]),
+                         ("link", "链接：按下即在浏览器中打开这个网址"))
         clock = [n for n in find_all(tree, "label") if n["name"].startswith(CLOCK_PREFIX)]
         self.assertEqual(len(clock), 1, "the clock line is not read as the time")
         self.assertEqual(clock[0]["description"], "当前的日期和时间")

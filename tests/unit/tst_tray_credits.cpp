@@ -3,6 +3,7 @@
 #include "platform/desktop_services.h"
 #include "platform/tray_clicks.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -217,6 +218,25 @@ private Q_SLOTS:
         QCOMPARE(f.browser->opened.size(), 1);
         QTest::mousePress(link, Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 10));
         QCOMPARE(f.browser->opened, QStringList(2, webAddress.toString()));
+    }
+
+    // A screen reader's user finds the link as a link and presses it without the mouse.
+    void assistiveTechnologyPressesTheLink()
+    {
+        Fixture f;
+        QAccessibleInterface *link
+            = QAccessible::queryAccessibleInterface(f.platform->widget(u"标签10"_s));
+        QVERIFY(link);
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(link->text(QAccessible::Name), webAddress.toString());
+        QAccessibleActionInterface *actions = link->actionInterface();
+        QVERIFY(actions);
+        QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(f.browser->opened, QStringList{webAddress.toString()});
+        // Other labels stay plain text.
+        QCOMPARE(QAccessible::queryAccessibleInterface(f.platform->widget(u"标签8"_s))->role(),
+                 QAccessible::StaticText);
     }
 
     void otherPressesOpenNothing_data()

@@ -412,8 +412,8 @@ private Q_SLOTS:
         QTest::newRow("arm") << u"按钮1"_s << u"确定"_s << QString() << button << QString();
         QTest::newRow("disarm") << u"按钮2"_s << u"取消"_s << QString() << button << QString();
         QTest::newRow("link") << u"标签10"_s << webAddress.toString()
-                              << u"链接：按下即在浏览器中打开这个网址"_s
-                              << int(QAccessible::StaticText) << QString();
+                              << u"链接：按下即在浏览器中打开这个网址"_s << int(QAccessible::Link)
+                              << QString();
     }
     void accessibleNamesAndRoles()
     {
