@@ -19,6 +19,7 @@ headless_desktop=(
     python3-xlib python3-numpy python3-psutil python3-dbus
     xfwm4 xfce4-panel xfconf lxqt-panel
     gnome-shell gnome-shell-extension-appindicator gnome-shell-extension-prefs xwayland
+    kwin-x11 kded5 plasma-workspace plasma-desktop
     pipewire pipewire-pulse wireplumber
 )
 debian_package=(dpkg-dev file)

@@ -12,22 +12,19 @@ from harness.media import make_tone_mp3  # noqa: E402
 from harness.processes import wait_for  # noqa: E402
 from harness.program import (MAIN_TITLE, TRAY_TOGGLE_ENTRY, TRAY_TOOLTIP, DISARMED,  # noqa: E402
                              Program)
+from harness.kde import Kde  # noqa: E402
 from harness.sessions import Gnome, LXQt, OpenboxTrayer, Xfce  # noqa: E402
+from harness.testcase import artifacts_dir  # noqa: E402
 
 DESKTOPS = [
     (OpenboxTrayer, "pulseaudio"),
     (Xfce, "pipewire"),
     (LXQt, "pulseaudio"),
     (Gnome, "pipewire"),
+    (Kde, "pulseaudio"),
 ]
 TONE_SECONDS = 30  # outlasts the test's listening, so that only OK can stop it
 PLAYING = 0.8  # share of 50 ms slices above silence while music is heard
-
-
-def artifacts_dir():
-    path = os.environ.get("TICORA_ARTIFACTS") or "/tmp"
-    os.makedirs(path, exist_ok=True)
-    return path
 
 
 class DesktopDay:
@@ -111,7 +108,8 @@ class DesktopDay:
         s.activate(other)
         recording = s.sound.record()
 
-        box, seen = program.await_alert(due, "该开会了")
+        alert = program.await_alert(due, "该开会了")
+        box, seen = alert.window, alert.seen
         stack = s.stacking()
         self.assertIn(box, stack)
         self.assertGreater(stack.index(box), stack.index(other),

@@ -2,8 +2,8 @@
 eyes on them.
 
 A Session starts, in a private temporary home with its own session bus, a display, a window
-manager and a tray host, and ends all of it again on exit. Backends, in all_desktops() order:
-OpenboxTrayer (XEmbed tray), Xfce, LXQt, Gnome (StatusNotifierItem hosts).
+manager and a tray host, and ends all of it again on exit. Backends: OpenboxTrayer (XEmbed
+tray), Xfce, LXQt, Gnome (StatusNotifierItem hosts) here, and Kde in kde.py.
 """
 import json
 import os
@@ -747,7 +747,3 @@ class Gnome(Session):
             raise RuntimeError("GNOME Shell took no screenshot")
         return path
 
-
-def all_desktops():
-    """The backends, in the order of a table of desktops."""
-    return [OpenboxTrayer, Xfce, LXQt, Gnome]
