@@ -14,7 +14,7 @@ build_and_run=(
 headless_desktop=(
     xvfb xauth openbox trayer xdotool x11-utils xclip dbus dbus-x11
     pulseaudio pulseaudio-utils sox libsox-fmt-mp3 lame imagemagick python3
-    at-spi2-core python3-pyatspi libfaketime
+    at-spi2-core python3-pyatspi libfaketime orca
     desktop-file-utils appstream clang-tidy clang-format
     python3-xlib python3-numpy python3-psutil python3-dbus
     xfwm4 xfce4-panel xfconf lxqt-panel

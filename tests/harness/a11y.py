@@ -5,6 +5,8 @@ session's environment, answers one JSON request per line: the whole tree of the 
 accessible objects, or an action on one of them.
 """
 import json
+import os
+import re
 import subprocess
 import threading
 
@@ -155,20 +157,24 @@ def on_event(event):
     try:
         if source.get_process_id() != pid:
             return
-        if event.type.startswith("object:state-changed:focused") and not event.detail1:
+        kind = str(event.type)
+        if kind.startswith("object:property-change:accessible-name"):
+            print(json.dumps({"type": kind, "role": source.getRoleName(), "name": source.name}),
+                  flush=True)
+            return
+        if kind.startswith("object:state-changed:focused") and not event.detail1:
             return
         window = window_of(source)
-        print(json.dumps({"type": event.type, "role": source.getRoleName(), "name": source.name,
+        print(json.dumps({"type": kind, "role": source.getRoleName(), "name": source.name,
                           "window": window.name if window else None,
                           "window_role": window.getRoleName() if window else None,
-                          "texts": texts(source) if event.type.startswith("window:") else []}),
+                          "texts": texts(source) if kind.startswith("window:") else []}),
               flush=True)
     except Exception as error:
         print(json.dumps({"type": "error", "error": str(error)}), flush=True)
 
 pid = int(sys.argv[1])
-pyatspi.Registry.registerEventListener(on_event, "window:activate",
-                                       "object:state-changed:focused")
+pyatspi.Registry.registerEventListener(on_event, *sys.argv[2:])
 print(json.dumps({"type": "listening"}), flush=True)
 pyatspi.Registry.start()
 """
@@ -176,13 +182,17 @@ pyatspi.Registry.start()
 
 class Announcements:
     """What a screen reader is told about one program as it happens: the windows that become
-    active, with the labels they hold, and every move of the keyboard focus."""
+    active, with the labels they hold, and every move of the keyboard focus; with names=True
+    also every change of a name, such as the clock line's each second."""
 
-    def __init__(self, session, pid):
+    def __init__(self, session, pid, names=False):
         self._session = session
         self._name = f"a11y-events-{pid}"
+        kinds = ["window:activate", "object:state-changed:focused"]
+        if names:
+            kinds.append("object:property-change:accessible-name")
         self._proc = session.processes.start(
-            ["/usr/bin/python3", "-c", LISTENER, str(pid)], self._name, session.env,
+            ["/usr/bin/python3", "-c", LISTENER, str(pid), *kinds], self._name, session.env,
             session.log_dir, stdout=subprocess.PIPE)
         self.events = []
         self._reader = threading.Thread(target=self._read, daemon=True)
@@ -214,3 +224,60 @@ class Announcements:
         """The last focus event from since on, or None."""
         focused = [e for e in self.events[since:] if e["type"].endswith(":focused")]
         return focused[-1] if focused else None
+
+
+# Orca as it is, but for its debug log, which it writes in blocks: line by line, so that what
+# it says can be read as it says it.
+LINE_BUFFERED_ORCA = r"""
+import builtins, runpy, sys
+log = sys.argv[1]
+plain_open = builtins.open
+def line_buffered_log(file, mode="r", *args, **kwargs):
+    if file == log:
+        return plain_open(file, mode, buffering=1)
+    return plain_open(file, mode, *args, **kwargs)
+builtins.open = line_buffered_log
+sys.argv = ["orca", "--replace", "--debug-file", log]
+runpy.run_path("/usr/bin/orca", run_name="__main__")
+"""
+
+
+class ScreenReader:
+    """Orca, Debian's screen reader, in the session, its speech written to its debug log
+    instead of a speech server: what a blind user of the session would hear."""
+
+    SPOKEN = re.compile(r" - SPEECH OUTPUT: '(.*)' ?\{")
+
+    def __init__(self, session):
+        self._session = session
+        self.path = os.path.join(session.home, "orca-debug.out")
+        self._proc = session.processes.start(
+            ["/usr/bin/python3", "-c", LINE_BUFFERED_ORCA, self.path], "orca", session.env,
+            session.log_dir)
+        self.wait_for(lambda said: "Screen reader on." in said, timeout=30,
+                      what="Orca to start")
+
+    def close(self):
+        self._session.processes.stop(self._proc)
+
+    def said(self):
+        """Everything spoken so far, one utterance an item."""
+        try:
+            with open(self.path, errors="replace") as f:
+                return [m.group(1) for line in f if (m := self.SPOKEN.search(line))]
+        except FileNotFoundError:
+            return []
+
+    def mark(self):
+        return len(self.said())
+
+    def wait_for(self, predicate, since=0, timeout=10.0, what="the screen reader to speak"):
+        """Waits until predicate holds for the utterances from since on, and returns them."""
+        def heard():
+            said = self.said()[since:]
+            return said if predicate(said) else None
+        try:
+            return wait_for(heard, timeout=timeout, what=what)
+        except AssertionError as error:
+            raise AssertionError(f"{error}; it said {self.said()[since:]}\n"
+                                 f"{self._session.processes.log('orca')}") from None

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""What Orca, Debian's screen reader, says as its user goes through the program with the
+keyboard alone: the window and the box that has the focus, each box as Tab reaches it, and the
+error and alert boxes with their text and their OK button."""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness.a11y import ScreenReader  # noqa: E402
+from harness.processes import wait_for  # noqa: E402
+from harness.program import ALERT_TITLE, MAIN_TITLE  # noqa: E402
+from harness.testcase import DesktopTestCase, main  # noqa: E402
+
+# What is said as the focus reaches each box: its label on the screen and its description.
+BOXES = [
+    ("时", "提醒的时刻：小时，0 到 23."),
+    ("分", "提醒的时刻：分钟，0 到 59."),
+    ("秒", "提醒的时刻：秒，0 到 59."),
+]
+
+
+def says(*utterances):
+    """Whether the utterances come in this order, each within one of what was said."""
+    def check(said):
+        position = 0
+        for utterance in utterances:
+            position = next((i + 1 for i in range(position, len(said))
+                             if utterance in said[i]), None)
+            if position is None:
+                return False
+        return True
+    return check
+
+
+class ScreenReaderTest(DesktopTestCase):
+    def setUp(self):
+        super().setUp()
+        self.orca = ScreenReader(self.session)
+        self.addCleanup(self.orca.close)
+
+    def test_what_orca_says_from_start_up_to_the_alert(self):
+        s = self.session
+        since = self.orca.mark()
+        app = self.start()
+        s.activate(app.window)
+        label, description = BOXES[0]
+        self.orca.wait_for(says(f"{MAIN_TITLE}.", f"{label} text.", description), since,
+                           what="the window and the hour box read out")
+        for label, description in BOXES[1:]:
+            since = self.orca.mark()
+            s.key("Tab")
+            self.orca.wait_for(says(f"{label} text.", description), since,
+                               what=f"the {label} box read out under Tab")
+
+        # On to 确定 past the text box, left empty, and pressed from the keyboard.
+        since = self.orca.mark()
+        s.key("Tab", "Tab", "Tab", "Tab")
+        self.orca.wait_for(says("确定 push button."), since, what="Tab to reach 确定")
+        since = self.orca.mark()
+        s.key("space")
+        self.orca.wait_for(says("alert 错误.", "请输入完整信息！", "OK push button."), since,
+                           what="the error box read out")
+        s.key("Return")
+        wait_for(lambda: not app.windows("错误"), what="Enter to close the error box")
+
+        since = self.orca.mark()
+        app.await_alert(app.arm("开会了，带上笔记本", lead=4), "开会了，带上笔记本")
+        self.orca.wait_for(says(f"alert {ALERT_TITLE}.", "开会了，带上笔记本",
+                                "OK push button."), since, what="the alert read out")
+        s.key("Return")
+        wait_for(lambda: not app.windows(ALERT_TITLE), what="Enter to close the alert")
+
+
+if __name__ == "__main__":
+    main()
