@@ -6,27 +6,31 @@ import os
 import time
 
 
+def _library():
+    libraries = glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1")
+    if not libraries:
+        raise RuntimeError("libfaketime is not installed")
+    return libraries[0]
+
+
+def fast_clock_env(rate):
+    """The environment for a program whose every clock, the steady one its timers run on
+    included, runs rate times as fast as the real one from its start: days pass in minutes,
+    each second still a second to the program."""
+    return {"LD_PRELOAD": _library(), "FAKETIME": f"+0 x{rate:g}"}
+
+
 class FakeClock:
     def __init__(self, session):
-        libraries = glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1")
-        if not libraries:
-            raise RuntimeError("libfaketime is not installed")
         self.path = os.path.join(session.home, "clock-offset")
-        self.env = {"LD_PRELOAD": libraries[0], "FAKETIME_TIMESTAMP_FILE": self.path,
+        self.env = {"LD_PRELOAD": _library(), "FAKETIME_TIMESTAMP_FILE": self.path,
                     "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
         self.step(0)
 
     def step(self, offset):
         """Sets the program's clock offset seconds off the real one, in one step; returns the
         real time.time() it was done."""
-        return self._write(f"{offset:+d}")
-
-    def speed_up(self, rate, offset=0):
-        """From now on the program's clock runs rate times as fast, offset seconds ahead."""
-        return self._write(f"{offset:+d} x{rate:g}")
-
-    def _write(self, spec):
         with open(self.path + ".new", "w") as f:
-            f.write(spec + "\n")
+            f.write(f"{offset:+d}\n")
         os.replace(self.path + ".new", self.path)
         return time.time()
