@@ -3,15 +3,27 @@ for what a user's clicks would get, without spawning xprop or xwininfo each time
 
 A window that goes away while it is looked at reads as absent (None, False, an empty set)
 rather than raising: tests poll windows that come and go.
+
+MapWatcher and RegionWatcher time what the X server reports (windows mapped, pixels changed)
+the moment its event arrives, each in a watcher process of its own: run as a script, this
+module is that watcher.
 """
 import contextlib
+import hashlib
+import json
 import os
+import select
 import struct
+import subprocess
+import sys
+import threading
+import time
 import zlib
 
 import numpy
 import Xlib.display
 import Xlib.error
+import Xlib.ext.damage
 import Xlib.protocol.display
 import Xlib.protocol.event
 import Xlib.X
@@ -264,3 +276,182 @@ def write_png(path, rgb):
         f.write(b"\x89PNG\r\n\x1a\n"
                 + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
                 + chunk(b"IDAT", zlib.compress(rows, 1)) + chunk(b"IEND", b""))
+
+
+# ---- timing what the X server reports ------------------------------------------------------
+# A repaint may reach the server in several pieces; one that has been quiet this long is done.
+SETTLE_S = 0.015
+
+
+class _Watcher:
+    """A watcher process (this module run as a script) and a thread that collects its lines.
+    The times are taken in the watcher, which does nothing else, so that the test process's
+    own work cannot delay them."""
+
+    def __init__(self, session, name, *args):
+        self._session = session
+        self._cond = threading.Condition()
+        self.events = []
+        # The interpreter that imported this module has python-xlib and NumPy.
+        self._proc = session.processes.start([sys.executable, os.path.abspath(__file__), *args],
+                                             name, session.env, session.log_dir,
+                                             stdout=subprocess.PIPE, text=True)
+        self.pid = self._proc.pid
+        if self._proc.stdout.readline().strip() != "ready":
+            log = session.processes.log(name)
+            session.processes.stop(self._proc)
+            raise RuntimeError(f"the X watcher {name} did not start: {log}")
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for line in self._proc.stdout:
+            event = json.loads(line)
+            with self._cond:
+                self.events.append(event)
+                self._cond.notify_all()
+
+    def wait(self, predicate, timeout):
+        """The first event so far, or to come within timeout, for which predicate holds; else
+        None."""
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while True:
+                for event in self.events:
+                    if predicate(event):
+                        return event
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    return None
+                self._cond.wait(remaining)
+
+    def close(self):
+        if self._proc.returncode is None:
+            self._session.processes.stop(self._proc)
+            self._reader.join()
+            self._proc.stdout.close()
+
+
+class MapWatcher(_Watcher):
+    """Every top-level window mapped or unmapped on the session's display, as events
+    {"t": time.time() the server's event arrived, "mono": its time.monotonic(), "kind": "map"
+    or "unmap", "frame": the root's child (the window manager's frame); for a map also
+    "client" (the window inside the frame that has a title), "pid", "class", "title"}."""
+
+    def __init__(self, session):
+        super().__init__(session, "xwatch-maps", "maps")
+
+    def since(self, t, kind=None):
+        with self._cond:
+            return [e for e in self.events
+                    if e["t"] >= t and (kind is None or e["kind"] == kind)]
+
+
+class RegionWatcher(_Watcher):
+    """Each change of the pixels in a rectangle (x, y, w, h) of one window, caught through the
+    DAMAGE extension, as events {"t": time.time() the change began, "mono": its
+    time.monotonic(), "digest": of the new pixels}."""
+
+    def __init__(self, session, window, rect):
+        super().__init__(session, f"xwatch-region-{window:#x}", "region", str(window),
+                         *map(str, rect))
+
+
+def _now():
+    return {"t": time.time(), "mono": time.monotonic()}
+
+
+def _print(event):
+    print(json.dumps(event), flush=True)
+
+
+def _client_of(x, frame):
+    """The program's own window inside a window manager's frame: the first, breadth first,
+    that carries a WM_NAME. A window the manager leaves alone is its own client."""
+    wm_name = x.display.intern_atom("WM_NAME")
+    queue = [x._window(frame)]
+    while queue:
+        window = queue.pop(0)
+        try:
+            if wm_name in window.list_properties():
+                return window.id
+            queue.extend(window.query_tree().children)
+        except Xlib.error.XError:
+            continue
+    return frame
+
+
+def _watch_maps(x):
+    root = x.root
+    root.change_attributes(event_mask=Xlib.X.SubstructureNotifyMask)
+    x.display.sync()
+    print("ready", flush=True)
+    while True:
+        event = x.display.next_event()
+        when = _now()
+        if event.type == Xlib.X.MapNotify and event.event.id == root.id:
+            frame = event.window.id
+            client = _client_of(x, frame)
+            _print({**when, "kind": "map", "frame": frame, "client": client,
+                    "pid": x.pid(client), "class": (x.wm_class(client) or ("", ""))[1],
+                    "title": x.title(client) or ""})
+        elif event.type == Xlib.X.UnmapNotify and event.event.id == root.id:
+            _print({**when, "kind": "unmap", "frame": event.window.id})
+
+
+def _watch_region(x, window, left, top, width, height):
+    if not x.display.has_extension("DAMAGE"):
+        raise SystemExit("the X server has no DAMAGE extension")
+    x.display.damage_query_version()
+    target = x._window(window)
+    # Every damaged rectangle, so that damage elsewhere in the window cannot stand for the
+    # moment the region began to change.
+    target.damage_create(Xlib.ext.damage.DamageReportRawRectangles)
+    x.display.sync()
+    print("ready", flush=True)
+
+    damage_notify = x.display.extension_event.DamageNotify
+
+    def touches(event):
+        if event.type != damage_notify:
+            return False
+        area = event.area
+        return (area.x < left + width and left < area.x + area.width
+                and area.y < top + height and top < area.y + area.height)
+
+    last, when = None, _now()
+    while True:
+        try:
+            image = target.get_image(left, top, width, height, Xlib.X.ZPixmap, 0xFFFFFFFF)
+        except Xlib.error.XError:  # unmapped meanwhile: nothing shows
+            image = None
+        if image is not None:
+            digest = hashlib.blake2b(image.data, digest_size=8).hexdigest()
+            if digest != last:
+                last = digest
+                _print({**when, "digest": digest})
+        while not touches(x.display.next_event()):
+            pass
+        # Stamped with the moment the change began, read once it has settled.
+        when = _now()
+        settled = time.monotonic() + SETTLE_S
+        while (left_s := settled - time.monotonic()) > 0:
+            if x.display.pending_events() or select.select([x.display], [], [], left_s)[0]:
+                while x.display.pending_events():
+                    if touches(x.display.next_event()):
+                        settled = time.monotonic() + SETTLE_S
+
+
+def _main(argv):
+    x = X(os.environ["DISPLAY"], os.environ.get("XAUTHORITY"))
+    # Windows come and go while they are looked at; no reason to stop watching.
+    x.display.set_error_handler(lambda *error: None)
+    if argv[:1] == ["maps"]:
+        _watch_maps(x)
+    elif argv[:1] == ["region"] and len(argv) == 6:
+        _watch_region(x, *map(int, argv[1:]))
+    raise SystemExit("usage: xwatch.py maps | xwatch.py region WINDOW X Y W H")
+
+
+if __name__ == "__main__":
+    _main(sys.argv[1:])
