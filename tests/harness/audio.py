@@ -85,10 +85,12 @@ class SoundServer:
         self.stop()
         self.start()
 
-    def record(self):
+    def record(self, latency_ms=20):
         """Records SINK's monitor from now on. Returns once the first sound data came in, so
-        nothing played afterwards is missed."""
-        recording = Recording(self.session, next(_recordings))
+        nothing played afterwards is missed. The sink hands sound over in steps of about
+        latency_ms: small steps time sound closely, but pace the sink, and every stream
+        playing on it, as finely."""
+        recording = Recording(self.session, next(_recordings), latency_ms)
         self.recordings.append(recording)
         return recording
 
@@ -163,7 +165,7 @@ class Recording:
     time.time(), to within the few milliseconds the sink takes to hand sound to its monitor.
     It ends with its sound server."""
 
-    def __init__(self, session, number):
+    def __init__(self, session, number, latency_ms=20):
         self.session = session
         self.name = f"monitor-{number}"
         self.path = os.path.join(session.home, f"{self.name}.raw")
@@ -172,7 +174,7 @@ class Recording:
         self._out = open(self.path, "wb", buffering=0)
         self._proc = session.processes.start(
             ["parec", "-d", f"{SINK}.monitor", "--format=s16le", f"--rate={RATE}",
-             "--channels=1", "--latency-msec=20"],
+             "--channels=1", f"--latency-msec={latency_ms}"],
             self.name, session.env, session.home, stdout=subprocess.PIPE)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
@@ -210,10 +212,14 @@ class Recording:
         """The recording's offset of a time.monotonic() time."""
         return monotonic_time - self.started
 
-    def samples(self):
-        """Everything recorded so far, -1..1."""
+    def samples(self, t_from=0.0, t_to=None):
+        """What was recorded so far, -1..1; only what lies between offsets t_from and t_to if
+        given."""
+        start = max(0, round(t_from * RATE))
+        end = self._bytes // 2 if t_to is None else min(self._bytes // 2, round(t_to * RATE))
         with open(self.path, "rb") as f:
-            data = f.read(self._bytes)
+            f.seek(start * 2)
+            data = f.read(max(0, end - start) * 2)
         return np.frombuffer(data[:len(data) // 2 * 2], "<i2") / 32768.0
 
     def seconds(self):
@@ -223,10 +229,11 @@ class Recording:
         """RMS level, 0..1, of each whole window_s slice recorded so far."""
         return _levels(self.samples(), window_s)
 
-    def first_sound(self, after_s=0.0, threshold=AUDIBLE):
-        """Offset of the first sample louder than threshold at or after after_s, or None."""
+    def first_sound(self, after_s=0.0, threshold=AUDIBLE, before_s=None):
+        """Offset of the first sample louder than threshold at or after after_s (and before
+        before_s, if given), or None."""
         start = max(0, round(after_s * RATE))
-        loud = np.flatnonzero(np.abs(self.samples()[start:]) > threshold)
+        loud = np.flatnonzero(np.abs(self.samples(start / RATE, before_s)) > threshold)
         return (start + loud[0]) / RATE if len(loud) else None
 
     def audible_fraction(self, t_from, t_to, window_s=0.05, threshold=AUDIBLE):
@@ -238,8 +245,7 @@ class Recording:
         if self.seconds() < t_to:
             raise RuntimeError(f"the recording ended at {self.seconds():.2f} s, before "
                                f"{t_to:.2f} s: did the sound server stop? {self._log()}")
-        levels = _levels(self.samples()[max(0, round(t_from * RATE)):round(t_to * RATE)],
-                         window_s)
+        levels = _levels(self.samples(t_from, t_to), window_s)
         if not len(levels):
             raise ValueError(f"no {window_s} s slice between {t_from} s and {t_to} s")
         return float((levels > threshold).mean())

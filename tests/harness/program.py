@@ -76,13 +76,17 @@ class Program:
             raise AssertionError(f"no control named {name!r} on the accessibility bus")
         return found
 
-    def clock(self):
-        """The date and time the clock line shows."""
+    def clock_line(self):
+        """The clock line's accessible object."""
         for node in find_all(self.tree(), "label"):
             if node["name"].startswith(CLOCK_PREFIX):
-                return datetime.datetime.strptime(node["name"][len(CLOCK_PREFIX):],
-                                                  "%Y-%m-%d %H:%M:%S")
+                return node
         raise AssertionError("no clock line on the window")
+
+    def clock(self):
+        """The date and time the clock line shows."""
+        return datetime.datetime.strptime(self.clock_line()["name"][len(CLOCK_PREFIX):],
+                                          "%Y-%m-%d %H:%M:%S")
 
     def buttons(self):
         """确定's and 取消's enabled flags."""
