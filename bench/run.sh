@@ -13,11 +13,12 @@ if [[ ${1:-} == --quick ]]; then
     out=$build/RESULTS-quick.md
 fi
 
+# The headless desktop and the harness's modules (python-xlib, NumPy, psutil).
 scripts/install-deps.sh test
-# The peers, and what the X watcher is built with. A peer that cannot be installed is
-# reported as such in the results rather than stopping the run.
+# The peers. One that cannot be installed is reported as such in the results rather than
+# stopping the run.
 missing=()
-for package in gnome-clocks alarm-clock-applet libx11-dev libxdamage-dev; do
+for package in gnome-clocks alarm-clock-applet; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
     [[ $status == "install ok installed" ]] || missing+=("$package")
 done
@@ -31,6 +32,7 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 cmake --build "$build" -j 2
-cc -O2 -Wall -Wextra -std=c11 -o "$build/xwatch" bench/xwatch.c -lX11 -lXdamage
 
-TICORA_ARTIFACTS=$build/bench-artifacts python3 bench/bench.py --binary "$build/ticora" --xwatch "$build/xwatch" --out "$out" "${quick[@]}"
+# The system's Python: the harness's modules are Debian's packages.
+TICORA_ARTIFACTS=$build/bench-artifacts /usr/bin/python3 bench/bench.py --binary "$build/ticora" \
+    --out "$out" "${quick[@]}"

@@ -1,0 +1,184 @@
+"""The measurements: start-up, memory, idle cost, alert timing, the clock line and the music
+loop, all from outside the programs. Their pauses are part of what is measured (a program
+left alone this long, a box left open that long), so they are fixed on purpose."""
+import os
+import sys
+import time
+
+import programs
+from harness.testcase import artifacts_dir
+from harness.usage import font_rss, largest_rss, measure_usage, rss_kib
+from harness.xwatch import RegionWatcher
+
+SETTLE_S = 5.0  # a program left alone this long before its memory is read
+BOX_OPEN_S = 1.2  # how long each alert box stays open
+
+
+def log(*args):
+    print(time.strftime("%H:%M:%S"), *args, file=sys.stderr, flush=True)
+
+
+def failure(session, maps, what):
+    """An error that says what went wrong, with a screenshot and the windows shown lately."""
+    shot = os.path.join(artifacts_dir(), "bench-failure.png")
+    try:
+        session.screenshot(shot)
+    except Exception as error:  # the evidence must not hide the failure
+        shot = f"none ({error})"
+    windows = [(e["class"], e["title"]) for e in maps.since(time.time() - 30, "map")]
+    return RuntimeError(f"{what}; screenshot: {shot}; windows shown in the last 30 s: {windows}")
+
+
+def startup(session, maps, contenders, launches):
+    """Launch to first window, after one untimed launch of each that fills the disk cache; the
+    programs take turns. {name: [seconds]}."""
+    times = {c.name: [] for c in contenders}
+    for round_ in range(launches + 1):
+        for contender in contenders:
+            if contender.problem:
+                continue
+            try:
+                proc, started, window = contender.launch(session, maps)
+            except RuntimeError as error:
+                contender.problem = str(error)
+                continue
+            if round_ > 0:
+                times[contender.name].append(window["t"] - started)
+            time.sleep(0.5)
+            session.processes.stop(proc)
+            time.sleep(0.5)
+        log("start-up round", round_, "of", launches)
+    return times
+
+
+def _memory(pid):
+    return {"rss_shown": rss_kib(pid), "rss_top": largest_rss(pid), "rss_fonts": font_rss(pid)}
+
+
+def peer_memory_and_idle(session, maps, peer, idle_s):
+    proc, _, window = peer.launch(session, maps)
+    try:
+        time.sleep(SETTLE_S)
+        result = _memory(proc.pid)
+        peer.put_away(session, proc, window)
+        time.sleep(SETTLE_S)
+        result["rss_hidden"] = rss_kib(proc.pid)
+        result["idle"] = measure_usage(proc.pid, idle_s)
+    finally:
+        session.processes.stop(proc)
+    return result
+
+
+def ticora_memory_and_idle(session, maps, ticora, idle_s, music):
+    app = programs.start_ticora(session, ticora)
+    try:
+        time.sleep(SETTLE_S)
+        result = _memory(app.pid)
+        programs.hide(session, app)
+        time.sleep(SETTLE_S)
+        result["rss_hidden"] = rss_kib(app.pid)
+        log("Ticora idle, unarmed, hidden")
+        result["idle"] = measure_usage(app.pid, idle_s)
+
+        programs.show(session, app)
+        programs.prepare_for_alerts(app, music)
+        programs.arm_at(app, lead=2 * 3600)
+        programs.hide(session, app)
+        time.sleep(SETTLE_S)
+        result["rss_armed"] = rss_kib(app.pid)
+        log("Ticora idle, armed, hidden")
+        result["idle_armed"] = measure_usage(app.pid, idle_s)
+
+        programs.show(session, app)
+        programs.disarm(app)
+        due = programs.arm_soon(session, maps, app)
+        alert = programs.wait_alert(maps, app, due)
+        if alert is None:
+            raise failure(session, maps, "the alert did not come")
+        time.sleep(2)
+        programs.close_alert(session, maps, alert)
+        time.sleep(SETTLE_S)
+        result["rss_after_alert"] = rss_kib(app.pid)
+    except AssertionError as error:
+        raise failure(session, maps, str(error)) from error
+    finally:
+        app.end()
+    return result
+
+
+def alerts(session, maps, ticora, run_s, loop_s, music):
+    """Alerts one after another for run_s seconds, the clock line watched throughout; then one
+    alert left to loop its music for loop_s seconds. Returns the alerts, the clock line's
+    errors and the loop's cost."""
+    app = programs.start_ticora(session, ticora)
+    clock = recording = None
+    records = []
+    try:
+        # Out of the way of the alert box, which is centred on the screen.
+        session.move(app.window, 0, 0)
+        programs.prepare_for_alerts(app, music)
+        # Sound timed in small steps; see the method text for why the loop is not.
+        recording = session.sound.record(latency_ms=10)
+        clock = RegionWatcher(session, app.window, programs.clock_line_rect(session, app))
+        clock_from = time.time()
+        while time.time() < clock_from + run_s:
+            due = programs.arm_soon(session, maps, app)
+            # The same moment on the monotonic clock, which the sound is timed by.
+            due_mono = due - (time.time() - time.monotonic())
+            alert = programs.wait_alert(maps, app, due)
+            record = {"due": due, "due_mono": due_mono, "box": alert}
+            if alert is not None:
+                time.sleep(max(0.0, alert["t"] + BOX_OPEN_S - time.time()))
+                record["extra_boxes"] = programs.extra_boxes(maps, app, due, alert)
+                programs.close_alert(session, maps, alert)
+            records.append(record)
+            shown = "missing" if alert is None else f"{(alert['t'] - due) * 1000:.1f} ms"
+            log(f"alert {len(records)}: due {due}, box {shown}")
+        clock_to = time.time()
+        clock.close()
+        for record in records:
+            record["sound"] = _first_sound(recording, record["due_mono"])
+        recording.stop()
+
+        recording = session.sound.record(latency_ms=250)
+        due = programs.arm_soon(session, maps, app)
+        alert = programs.wait_alert(maps, app, due)
+        if alert is None:
+            raise failure(session, maps, "the looping alert did not come")
+        time.sleep(2)
+        loop = measure_usage(app.pid, loop_s)
+        loop["audible"] = recording.audible_fraction(recording.offset(alert["mono"] + 2),
+                                                     recording.offset(alert["mono"] + 2 + loop_s))
+        programs.close_alert(session, maps, alert)
+    except AssertionError as error:
+        raise failure(session, maps, str(error)) from error
+    finally:
+        if clock:
+            clock.close()
+        if recording:
+            recording.stop()
+        app.end()
+    return records, clock_line_errors(clock_from, clock_to, clock.events), loop
+
+
+def _first_sound(recording, due_mono):
+    """Seconds from the start of the due second to the first audible sample within the box's
+    time, or None."""
+    found = recording.first_sound(after_s=recording.offset(due_mono - 0.5),
+                                  before_s=recording.offset(due_mono + BOX_OPEN_S))
+    return None if found is None else found - recording.offset(due_mono)
+
+
+def clock_line_errors(clock_from, clock_to, changes):
+    """Seconds with no change of the clock line (skipped) and with more than one (doubled),
+    over the whole seconds watched, and how many changes showed a text shown before."""
+    first, last = int(clock_from) + 1, int(clock_to) - 1
+    per_second = {s: 0 for s in range(first, last + 1)}
+    for change in changes:
+        if int(change["t"]) in per_second:
+            per_second[int(change["t"])] += 1
+    digests = [c["digest"] for c in changes if first <= c["t"] < last + 1]
+    return {"seconds": len(per_second),
+            "skipped": [s for s, n in per_second.items() if n == 0],
+            "doubled": [s for s, n in per_second.items() if n > 1],
+            "repeated_images": len(digests) - len(set(digests))}

@@ -1,0 +1,144 @@
+"""The programs the benchmark compares, started and handled as their users do: each launched
+the same plain way and timed to its first window; Ticora also driven through its controls,
+found by their accessible names."""
+import os
+import shutil
+import time
+
+from harness.processes import wait_for
+from harness.program import ALERT_TITLE, ARMED, DISARM, DISARMED, MUSIC, TEXT, Program
+from harness.usage import processes
+
+ALERT_TEXT = "Benchmark alert"
+FIRST_WINDOW_TIMEOUT = 30.0
+
+
+class Contender:
+    """One of the programs compared. put_away: how its users put its window away, "minimise"
+    or "close" (a program that stays in the tray)."""
+
+    def __init__(self, name, argv, env=None, put_away="minimise"):
+        self.name = name
+        self.argv = argv
+        self.env = env or {}
+        self.put_away_by = put_away
+        self.problem = None if shutil.which(argv[0]) else f"{argv[0]} is not installed"
+
+    def launch(self, session, maps):
+        """Starts the program; returns its process, the time.time() just before it was
+        started and the map event of its first window."""
+        env = dict(session.env, **self.env)
+        started = time.time()
+        proc = session.processes.start(self.argv, self.name.replace(" ", "_"), env,
+                                       session.log_dir)
+        window = maps.wait(lambda e: e["kind"] == "map" and e["t"] >= started
+                           and e["pid"] in {p.pid for p in processes(proc.pid)},
+                           FIRST_WINDOW_TIMEOUT)
+        if window is None:
+            session.processes.stop(proc)
+            raise RuntimeError(f"{self.name} showed no window within "
+                               f"{FIRST_WINDOW_TIMEOUT:.0f} s")
+        return proc, started, window
+
+    def put_away(self, session, proc, window):
+        session.activate(window["client"])
+        if self.put_away_by == "close":
+            session.key("alt+F4")
+        else:
+            session.minimise(window["client"])
+        wait_for(lambda: not session.x.is_viewable(window["client"]), timeout=5,
+                 what=f"{self.name}'s window to go away")
+        if proc.poll() is not None:
+            raise RuntimeError(f"{self.name} ended when its window was put away")
+
+
+def contenders(binary):
+    """Ticora and its peers, in the report's order. Ticora and GNOME Clocks are minimised;
+    Alarm Clock's window is closed, which leaves it running in the tray."""
+    return [Contender("Ticora", [os.path.abspath(binary)], {"QT_QPA_PLATFORM": "xcb"}),
+            Contender("GNOME Clocks", ["gnome-clocks"]),
+            Contender("Alarm Clock", ["alarm-clock-applet"], put_away="close")]
+
+
+# ---- Ticora through its controls -----------------------------------------------------------
+
+def start_ticora(session, ticora):
+    return Program(session, ticora.env, binary=ticora.argv[0])
+
+
+def hide(session, app):
+    """Minimised, Ticora leaves the taskbar for the tray."""
+    session.minimise(app.window)
+    wait_for(lambda: session.is_hidden(app.window), timeout=5, what="Ticora to go to the tray")
+
+
+def show(session, app):
+    session.click_tray(app.pid)
+    wait_for(lambda: session.is_shown(app.window), timeout=5, what="Ticora to come back")
+
+
+def prepare_for_alerts(app, music):
+    app.set_text(TEXT, ALERT_TEXT)
+    app.set_text(MUSIC, music)
+
+
+def arm_at(app, lead):
+    """Arms Ticora lead seconds ahead; returns the due second as a time.time(). Waits for
+    arming to show: the first arming of a run loads the audio stack first."""
+    due = app.arm(ALERT_TEXT, lead=lead)
+    app.assert_buttons(ARMED, within=10)
+    return due
+
+
+def disarm(app):
+    app.click(DISARM, "push button")
+    app.assert_buttons(DISARMED)
+
+
+def arm_soon(session, maps, app, lead=3, tries=5):
+    """Arms Ticora for the second lead seconds ahead; returns it as a time.time(). An arming
+    that shows too late to be sure it beat its second is let go, its alert with it."""
+    for _ in range(tries):
+        due = int(time.time()) + lead  # as app.arm reckons it, for when it gives up
+        try:
+            due = app.arm(ALERT_TEXT, lead=lead)
+            app.assert_buttons(ARMED, within=2)
+            if time.time() < due - 0.3:
+                return due
+        except AssertionError:
+            pass
+        stray = wait_alert(maps, app, due)
+        if stray is not None:
+            close_alert(session, maps, stray)
+        elif app.buttons() == ARMED:
+            disarm(app)
+    raise AssertionError(f"could not arm Ticora in time {tries} times in a row")
+
+
+def wait_alert(maps, app, due, timeout=3.0):
+    """The map event of the alert box for the due second, or None."""
+    return maps.wait(lambda e: e["kind"] == "map" and e["title"] == ALERT_TITLE
+                     and e["pid"] == app.pid and e["t"] >= due - 1.5,
+                     timeout=max(0.0, due + timeout - time.time()))
+
+
+def extra_boxes(maps, app, due, alert):
+    """Alert boxes other than alert shown for the same due second."""
+    return [e for e in maps.since(due - 1.5, "map")
+            if e["title"] == ALERT_TITLE and e["pid"] == app.pid and e is not alert]
+
+
+def close_alert(session, maps, alert):
+    """Closes the box with Enter, as its user does, and waits for it to go."""
+    session.activate(alert["client"])
+    session.key("Return")
+    if maps.wait(lambda e: e["kind"] == "unmap" and e["frame"] == alert["frame"]
+                 and e["t"] >= alert["t"], timeout=3) is None:
+        raise AssertionError("the alert box did not close on Enter")
+
+
+def clock_line_rect(session, app):
+    """Where the clock line lies in Ticora's window: x, y, w, h."""
+    x, y, w, h = app.clock_line()["extents"]
+    left, top, _, _ = session.x.geometry(app.window)
+    return x - left, y - top, w, h
