@@ -5,6 +5,8 @@
 # make deb       build the Debian package ticora_<version>_<arch>.deb in $(RELEASE_BUILD)
 # make bench     build for release and measure Ticora beside GNOME Clocks and Alarm Clock,
 #                results in bench/RESULTS.md (QUICK=1: short runs, results in build-bench/)
+# make soak      build for release and leave Ticora running: an hour of alerts and a simulated
+#                week, results in bench/SOAK.md (QUICK=1: minutes, results in build-soak/)
 BUILD ?= build
 BUILD_TYPE ?= Debug
 ASAN_BUILD ?= build-asan
@@ -15,7 +17,7 @@ PREFIX ?= /usr/local
 SANITIZER_ENV = ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all build run test tests sanitizers tidy format release install deb bench clean
+.PHONY: all build run test tests sanitizers tidy format release install deb bench soak clean
 
 all: build
 
@@ -64,5 +66,12 @@ deb:
 bench:
 	@bench/run.sh $(if $(QUICK),--quick)
 
+soak:
+	@scripts/install-deps.sh test
+	cmake -S . -B build-soak -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build build-soak
+	/usr/bin/python3 bench/soak.py --binary build-soak/ticora \
+	    $(if $(QUICK),--minutes 2 --days 2 --rate 1000 --out build-soak/SOAK-quick.md,--out bench/SOAK.md)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) build-soak
