@@ -1,6 +1,7 @@
 #include "fixture.h"
 #include "platform/desktop_services.h"
 #include "reminder/reminder.h"
+#include "texts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,14 +17,6 @@ using namespace ticora;
 using namespace ticora::testing;
 
 namespace {
-
-QString manyLines(int count)
-{
-    QStringList lines;
-    for (int i = 1; i <= count; ++i)
-        lines << u"第 %1 行 line %1"_s.arg(i);
-    return lines.join(u'\n');
-}
 
 // What a message box looked like on the screen while it was open.
 struct SeenBox {

@@ -1,4 +1,5 @@
 #include "platform/text_fitting.h"
+#include "texts.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -7,16 +8,9 @@
 
 using namespace Qt::StringLiterals;
 using namespace ticora;
+using namespace ticora::testing;
 
 namespace {
-
-QString manyLines(int count)
-{
-    QStringList lines;
-    for (int i = 1; i <= count; ++i)
-        lines << u"第 %1 行 line %1"_s.arg(i);
-    return lines.join(u'\n');
-}
 
 // The end of the character that begins at position, as the reader sees characters.
 qsizetype endOfCharacterAt(const QString &text, qsizetype position)
