@@ -194,7 +194,9 @@ def week_run(binary, days, rate, result):
                                timeout=(due - now).total_seconds() / rate + 60, interval=0.02,
                                what=f"the reminder of day {day}")
                 # Read off the window itself: the listener may lag behind at this speed.
-                fired.append((text, due, app.clock()))
+                shown = []
+                patiently(lambda: shown.append(app.clock()), "to read the clock line")
+                fired.append((text, due, shown[0]))
                 s.activate(box[0])
                 s.key("Return")
                 wait_for(lambda: not app.windows(ALERT_TITLE), what="the box to close")
@@ -227,9 +229,11 @@ def mib(kib):
 def report(args, hour, week):
     lines = ["# Soak: Ticora left running", "",
              f"{datetime.date.today()}, {os.cpu_count()} cores; `make soak` "
-             f"(bench/soak.py --minutes {args.minutes} --period {args.period} "
-             f"--days {args.days} --rate {args.rate}).", ""]
-    if "error" in hour:
+             f"(bench/soak.py --runs {args.runs} --minutes {args.minutes} --period "
+             f"{args.period} --days {args.days} --rate {args.rate}).", ""]
+    if not hour:
+        pass
+    elif "error" in hour:
         lines += ["## An hour of alerts", "", "Did not finish:", "", "```", hour["error"], "```", ""]
     else:
         start, first, end = hour["start"], hour["after_first"], hour["end"]
@@ -260,7 +264,9 @@ def report(args, hour, week):
             *[f"- {fault}" for fault in hour["faults"]],
             f"Clock seconds seen: {seen}; skipped: {skipped}; doubled: {doubled}.", "",
             f"Verdict: {'all targets met' if ok else 'targets missed'}.", ""]
-    if "error" in week:
+    if not week:
+        pass
+    elif "error" in week:
         lines += ["## A simulated week", "", "Did not finish:", "", "```", week["error"], "```"]
     else:
         skipped, doubled, seen = week["clock"]
@@ -302,14 +308,18 @@ def main():
     parser.add_argument("--period", type=float, default=20)
     parser.add_argument("--days", type=int, default=7)
     parser.add_argument("--rate", type=float, default=200)
+    parser.add_argument("--runs", default="hour,week", help="which of hour,week to run")
     args = parser.parse_args()
     os.environ.setdefault("TZ", "UTC")
     time.tzset()
     hour, week = {}, {}
-    runs = [threading.Thread(target=guarded, args=(hour_run, hour, args.binary, args.minutes,
-                                                   args.period)),
-            threading.Thread(target=guarded, args=(week_run, week, args.binary, args.days,
-                                                   args.rate))]
+    runs = []
+    if "hour" in args.runs:
+        runs.append(threading.Thread(target=guarded, args=(hour_run, hour, args.binary,
+                                                           args.minutes, args.period)))
+    if "week" in args.runs:
+        runs.append(threading.Thread(target=guarded, args=(week_run, week, args.binary,
+                                                           args.days, args.rate)))
     for run in runs:
         run.start()
     for run in runs:
