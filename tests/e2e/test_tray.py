@@ -176,7 +176,7 @@ class LinkTest(TrayTestCase):
             return f.read().splitlines()
 
     def centre_of(self, name):
-        x, y, w, h = self.app.control(name, "label")["extents"]
+        x, y, w, h = self.app.control(name)["extents"]
         return x + w // 2, y + h // 2
 
     def test_each_left_press_on_the_link_opens_the_address_once(self):
