@@ -91,6 +91,7 @@ class Kde(Session):
     name = "kde"
     tray_protocol = "sni"
     current_desktop = "KDE"
+    tray_host = (["plasmashell", "--no-respawn"], "plasmashell")
 
     def _write_config(self, name, text):
         path = os.path.join(self.env["XDG_CONFIG_HOME"], name)
@@ -119,15 +120,6 @@ class Kde(Session):
         self._start(["kded5"], "kded5")
         self._until(lambda: self.bus.has_owner("org.kde.StatusNotifierWatcher"),
                     "kded5's StatusNotifierWatcher")
-        self._shell = None
-
-    def start_tray(self):
-        self._shell = self._start(["plasmashell", "--no-respawn"], "plasmashell")
-        self._until(self._watcher_ready, "plasmashell's system tray")
-
-    def stop_tray(self):
-        self.processes.stop(self._shell)
-        self._shell = None
 
     def _sni_icon_place(self, name, path):
         panels = [w for w in self.x.all_windows() if self.x.wm_class(w) == ("plasmashell",
@@ -154,9 +146,7 @@ class Kde(Session):
     def _drawing_like(self, colour, x, y, w, h):
         """Plasma's tray holds its own items beside the program's: of the separate drawings
         along the panel, the one whose colours come nearest the icon's."""
-        pixels = self.x.pixels(x, y, w, h).astype(int)
-        colours, counts = numpy.unique(pixels.reshape(-1, 3), axis=0, return_counts=True)
-        drawn = numpy.abs(pixels - colours[counts.argmax()]).sum(axis=2) > 48
+        pixels, drawn = self._drawn_mask(x, y, w, h)
         drawn[drawn.mean(axis=1) > 0.5] = False  # the panel's own edges
         columns = numpy.flatnonzero(drawn.any(axis=0))
         if not len(columns):

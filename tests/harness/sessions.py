@@ -17,7 +17,7 @@ import dbus
 import numpy
 
 from .processes import Processes, wait_for
-from .xwatch import X, write_png
+from .xwatch import X
 
 # Desktops are slow to come up on a loaded two-core machine; this only bounds a hang.
 DESKTOP_TIMEOUT = 60.0
@@ -111,6 +111,7 @@ class Session:
         self.screen = screen
         self.processes = Processes()
         self.home = self.env = self.x = self.bus = self.sound = None
+        self._tray_host = None
         self._last_click = 0.0
 
     def __enter__(self):
@@ -205,11 +206,19 @@ class Session:
         self._until(self.x.has_window_manager, f"the window manager {name}")
 
     # ---- the tray ---------------------------------------------------------------------------
+    # The process that hosts the tray, where it is one of its own: its command line and name.
+    tray_host = None
+
     def start_tray(self):
-        raise NotImplementedError(f"no separate tray host on {self.name}")
+        if self.tray_host is None:
+            raise NotImplementedError(f"no separate tray host on {self.name}")
+        argv, name = self.tray_host
+        self._tray_host = self._start(argv, name)
+        self._until(self._watcher_ready, f"{name}'s tray")
 
     def stop_tray(self):
-        raise NotImplementedError(f"no separate tray host on {self.name}")
+        self.processes.stop(self._tray_host)
+        self._tray_host = None
 
     def tray_icon(self, pid):
         """The program's icon, once the host shows it, else None."""
@@ -318,14 +327,18 @@ class Session:
     def _drawn_part(self, x, y, w, h):
         """The box around what is drawn over the commonest colour (the background) within that
         rectangle of the screen, or None where only the background shows."""
-        pixels = self.x.pixels(x, y, w, h).astype(int)
-        colours, counts = numpy.unique(pixels.reshape(-1, 3), axis=0, return_counts=True)
-        drawn = numpy.abs(pixels - colours[counts.argmax()]).sum(axis=2) > 48
+        _, drawn = self._drawn_mask(x, y, w, h)
         rows, columns = numpy.nonzero(drawn)
         if not len(rows):
             return None
         return (x + int(columns.min()), y + int(rows.min()),
                 int(columns.max() - columns.min()) + 1, int(rows.max() - rows.min()) + 1)
+
+    def _drawn_mask(self, x, y, w, h):
+        """That rectangle's pixels, and which of them differ from its commonest colour."""
+        pixels = self.x.pixels(x, y, w, h).astype(int)
+        colours, counts = numpy.unique(pixels.reshape(-1, 3), axis=0, return_counts=True)
+        return pixels, numpy.abs(pixels - colours[counts.argmax()]).sum(axis=2) > 48
 
     def _dbusmenu_entries(self, name, path):
         """(caption, id) of the item's visible menu entries, separators left out."""
@@ -488,6 +501,7 @@ class Xfce(Session):
     name = "xfce"
     tray_protocol = "sni"
     current_desktop = "XFCE"
+    tray_host = (["xfce4-panel", "--sm-client-disable"], "xfce4-panel")
 
     def _start_desktop(self):
         config = os.path.join(self.env["XDG_CONFIG_HOME"], "xfce4", "xfconf",
@@ -499,15 +513,6 @@ class Xfce(Session):
         self._start_session_bus()
         self._start_window_manager(["xfwm4", "--compositor=off", "--sm-client-disable"],
                                    "xfwm4")
-        self._panel = None
-
-    def start_tray(self):
-        self._panel = self._start(["xfce4-panel", "--sm-client-disable"], "xfce4-panel")
-        self._until(self._watcher_ready, "the panel's status tray")
-
-    def stop_tray(self):
-        self.processes.stop(self._panel)
-        self._panel = None
 
     def _sni_icon_place(self, name, path):
         # The status tray plugin runs in a process of its own, its window embedded in the panel.
@@ -537,6 +542,7 @@ class LXQt(Session):
     name = "lxqt"
     tray_protocol = "sni"
     current_desktop = "LXQt"
+    tray_host = (["lxqt-panel"], "lxqt-panel")
 
     def _start_desktop(self):
         config = os.path.join(self.env["XDG_CONFIG_HOME"], "lxqt")
@@ -546,15 +552,6 @@ class LXQt(Session):
         self._start_xvfb()
         self._start_session_bus()
         self._start_window_manager(["openbox", "--sm-disable"], "openbox")
-        self._panel = None
-
-    def start_tray(self):
-        self._panel = self._start(["lxqt-panel"], "lxqt-panel")
-        self._until(self._watcher_ready, "the panel's status notifier")
-
-    def stop_tray(self):
-        self.processes.stop(self._panel)
-        self._panel = None
 
     def _sni_icon_place(self, name, path):
         panels = [w for w in self.x.all_windows() if self.x.wm_class(w) == ("lxqt-panel",
