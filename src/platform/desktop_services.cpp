@@ -29,6 +29,10 @@
 #include <optional>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace ticora {
@@ -289,6 +293,12 @@ std::optional<QString> missingDisplay()
 
 void prepareDesktopEnvironment()
 {
+#ifdef __GLIBC__
+    // Each alert's music plays on new GStreamer threads, and glibc would hand many of them a
+    // malloc arena of their own, whose pages stay with the program: some 700 KiB more over the
+    // first few alerts of a program that may run for weeks. Two arenas are plenty for it.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
     // MP3 is decoded by mpg123, from GStreamer's good plugins. Where FFmpeg's plugins are there
