@@ -8,14 +8,18 @@ Two runs, each on a headless desktop of its own, side by side:
   doubled, off its second, silent or not silenced; every clock second skipped or doubled, as
   the clock line tells the accessibility bus.
 - a simulated week (--days) with the program's clocks sped up --rate times by libfaketime:
-  idle days, armed and not, and a reminder a day or more ahead on every other day. The clock
-  line must show every second of the week once, and each reminder fire once.
+  idle days, armed and not, and a reminder some hours ahead on every other day. The clock
+  line must show every second of the week once, and each reminder fire once. Beside it a plain
+  loop sleeps to each second of the same clock (ticker.py): the seconds it wakes too late to
+  see are what the machine's own delays cost at that speed.
 
     soak.py --binary build-bench/ticora --out bench/SOAK.md [--minutes 60] [--days 7]
 """
 import argparse
 import datetime
+import json
 import os
+import subprocess
 import sys
 import threading
 import time
@@ -25,7 +29,7 @@ import psutil
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
-from harness.a11y import Announcements  # noqa: E402
+from harness.a11y import NameChanges  # noqa: E402
 from harness.clock import fast_clock_env  # noqa: E402
 from harness.media import make_tone_mp3  # noqa: E402
 from harness.processes import wait_for  # noqa: E402
@@ -50,46 +54,34 @@ def figures(pid):
 
 
 class ClockLine:
-    """The seconds the clock line shows, from the accessibility bus's name changes; taken
-    from the listener as they come, a week of them being too many to keep as events."""
+    """The clock line as the program tells the accessibility bus: every change counted as it
+    is announced, and the line read now and then, each read paired with the count of changes
+    up to it. Between two reads the clock line must have changed once per second passed."""
 
     def __init__(self, session, pid):
-        self.heard = Announcements(session, pid, names=True)
-        self.shown = []
-        self.changes = 0
+        self.changes = NameChanges(session, pid, CLOCK_PREFIX)
+        self.reads = []
 
-    def _take(self):
-        events = self.heard.events
-        count = len(events)
-        for event in events[:count]:
-            if event["type"].startswith("object:property-change") \
-                    and event.get("name", "").startswith(CLOCK_PREFIX):
-                self.changes += 1
-                self.shown.append(datetime.datetime.strptime(event["name"][len(CLOCK_PREFIX):],
-                                                             CLOCK_FORMAT))
-        del events[:count]
-
-    def last(self):
-        self._take()
-        return self.shown[-1] if self.shown else None
-
-    def drain(self):
-        """Waits until the listener has told all the program said."""
-        before = -1
-        while before != self.changes:
-            before = self.changes
-            time.sleep(1)
-            self._take()
+    def read(self):
+        """The second the clock line shows now."""
+        name, count = self.changes.read()
+        shown = datetime.datetime.strptime(name[len(CLOCK_PREFIX):], CLOCK_FORMAT)
+        self.reads.append((shown, count))
+        return shown
 
     def faults(self):
-        """(skipped, doubled, seen) seconds between consecutive readings."""
-        self._take()
-        steps = [(b - a).total_seconds() for a, b in zip(self.shown, self.shown[1:])]
-        return (sum(int(s) - 1 for s in steps if s > 1), sum(1 for s in steps if s < 1),
-                len(self.shown))
+        """(seconds passed, changes, seconds unshown, changes beyond one a second) from the
+        first read to the last."""
+        unshown = extra = 0
+        for (a, count_a), (b, count_b) in zip(self.reads, self.reads[1:]):
+            passed, changed = (b - a).total_seconds(), count_b - count_a
+            unshown += max(0, passed - changed)
+            extra += max(0, changed - passed)
+        (first, first_count), (last, last_count) = self.reads[0], self.reads[-1]
+        return ((last - first).total_seconds(), last_count - first_count, unshown, extra)
 
     def close(self):
-        self.heard.close()
+        self.changes.close()
 
 
 # ---- an hour of alerts ----------------------------------------------------------------------
@@ -100,6 +92,7 @@ def hour_run(binary, minutes, period, result):
         app = Program(s, binary=binary)
         clock = ClockLine(s, app.pid)
         wait_for(lambda: s.tray_icon(app.pid), timeout=15, what="the tray icon")
+        clock.read()
         result["start"] = figures(app.pid)
         faults = result["faults"] = []
         alerts = 0
@@ -114,6 +107,7 @@ def hour_run(binary, minutes, period, result):
                 log(f"alert {alerts}: {error}")
                 for box in app.windows(ALERT_TITLE):
                     app.press_ok(box)
+            clock.read()
             if alerts == 1:
                 result["after_first"] = figures(app.pid)
             if alerts % 10 == 0:
@@ -124,7 +118,9 @@ def hour_run(binary, minutes, period, result):
         result["end"] = figures(app.pid)
         result["alerts"] = alerts
         result["minutes"] = (time.monotonic() - began) / 60
+        clock.read()
         result["clock"] = clock.faults()
+        result["reads"] = len(clock.reads)
         clock.close()
         app.end()
 
@@ -170,19 +166,22 @@ def patiently(action, what):
 def week_run(binary, days, rate, result):
     with OpenboxTrayer() as s:
         app = Program(s, binary=binary, extra_env=fast_clock_env(rate))
+        ticker = s.processes.start(["/usr/bin/python3", os.path.join(HERE, "ticker.py")],
+                                   "ticker", dict(s.env, **fast_clock_env(rate)), s.log_dir,
+                                   stdout=subprocess.PIPE)
         clock = ClockLine(s, app.pid)
-        wait_for(clock.last, timeout=10, what="the clock line")
-        first = clock.shown[0]
+        first = clock.read()
         result["start"] = figures(app.pid)
         fired = result["fired"] = []
         missing = result["missing"] = []
         week_end = first + datetime.timedelta(days=days)
         day = 0
-        while (now := clock.last()) < week_end - datetime.timedelta(days=1, hours=2):
+        while (now := clock.read()) < week_end - datetime.timedelta(days=1, hours=2):
             day += 1
             if day % 2:
-                # A reminder a day and a few hours ahead, at an odd second.
-                due = now + datetime.timedelta(days=1, hours=day, minutes=7 * day,
+                # A reminder some hours ahead, at an odd second: the alarm takes a time of
+                # day, so it is due at the next one.
+                due = now + datetime.timedelta(hours=1 + day, minutes=7 * day,
                                                seconds=13 * day)
                 due = due.replace(microsecond=0)
                 text = f"第 {day} 天的提醒"
@@ -193,10 +192,7 @@ def week_run(binary, days, rate, result):
                 box = wait_for(lambda: app.windows(ALERT_TITLE),
                                timeout=(due - now).total_seconds() / rate + 60, interval=0.02,
                                what=f"the reminder of day {day}")
-                # Read off the window itself: the listener may lag behind at this speed.
-                shown = []
-                patiently(lambda: shown.append(app.clock()), "to read the clock line")
-                fired.append((text, due, shown[0]))
+                fired.append((text, due, clock.read()))
                 s.activate(box[0])
                 s.key("Return")
                 wait_for(lambda: not app.windows(ALERT_TITLE), what="the box to close")
@@ -204,23 +200,23 @@ def week_run(binary, days, rate, result):
             else:
                 # A day idle and disarmed.
                 until = now + datetime.timedelta(days=1)
-                wait_for(lambda: clock.last() >= until,
+                wait_for(lambda: clock.read() >= until,
                          timeout=86400 / rate + 60, interval=0.5, what=f"idle day {day}")
-        wait_for(lambda: clock.last() >= week_end, timeout=2 * 86400 / rate + 60,
+        wait_for(lambda: clock.read() >= week_end, timeout=2 * 86400 / rate + 60,
                  interval=0.5, what="the end of the week")
         result["end"] = figures(app.pid)
-        app.end()
-        clock.drain()
-        result["span_s"] = (clock.shown[-1] - clock.shown[0]).total_seconds()
-        result["changes"] = clock.changes
         result["clock"] = clock.faults()
+        result["reads"] = len(clock.reads)
         clock.close()
+        s.processes.stop(ticker)
+        result["ticker"] = json.loads(ticker.stdout.read())
+        ticker.stdout.close()
+        app.end()
         for text, due, at in fired:
-            # The alarm matches the time of day; the date reckoned from a lagging listener may
-            # be a day out.
-            late = (at - due).total_seconds() % 86400
-            if late > rate:
-                missing.append(f"{text}: due {due.time()}, the box came at {at.time()}")
+            # The box is seen, and the line read, within a real second of its second.
+            if not 0 <= (at - due).total_seconds() <= rate:
+                missing.append(f"{text}: due {due}, the clock line read {at} once the box "
+                               "showed")
 
 
 # ---- the report -----------------------------------------------------------------------------
@@ -241,9 +237,9 @@ def report(args, hour, week):
     else:
         start, first, end = hour["start"], hour["after_first"], hour["end"]
         grown = end["rss_kib"] - first["rss_kib"]
-        skipped, doubled, seen = hour["clock"]
+        passed, changes, unshown, extra = hour["clock"]
         ok = (grown < 1024 and end["fds"] == first["fds"] and end["threads"] == first["threads"]
-              and not hour["faults"] and not skipped and not doubled)
+              and not hour["faults"] and not unshown and not extra)
         lines += [
             "## An hour of alerts", "",
             f"{hour['alerts']} alerts in {hour['minutes']:.0f} minutes, one every "
@@ -265,26 +261,27 @@ def report(args, hour, week):
             f"Alerts missed, doubled, off their second, silent or not silenced: "
             f"{len(hour['faults'])}.",
             *[f"- {fault}" for fault in hour["faults"]],
-            f"Clock seconds seen: {seen}; skipped: {skipped}; doubled: {doubled}.", "",
+            f"Clock line: {changes} changes over {passed:.0f} s; seconds unshown: "
+            f"{unshown:.0f}; changes beyond one a second: {extra:.0f}.", "",
             f"Verdict: {'all targets met' if ok else 'targets missed'}.", ""]
     if not week:
         pass
     elif "error" in week:
         lines += ["## A simulated week", "", "Did not finish:", "", "```", week["error"], "```"]
     else:
-        skipped, doubled, seen = week["clock"]
+        passed, changes, unshown, extra = week["clock"]
         lines += [
             "## A simulated week", "",
-            f"{args.days} days of the program's clock, sped up {args.rate} times (its timers "
-            "too), idle, armed and not: a reminder a day and some hours ahead on every other "
-            "day. The clock line's seconds are read from the accessibility bus as they change.",
-            "",
-            f"- Clock line: {week['changes']} changes over {week['span_s']:.0f} s of its "
-            f"clock ({week['span_s'] - week['changes'] + 1:+.0f} unshown).",
-            f"- Seconds read back: {seen}; steps of more than one: {skipped} seconds; "
-            f"repeats: {doubled}. At this speed a second lasts {1000 / args.rate:.1f} ms, and "
-            "a name read back may already be the next one's: the count of changes is the "
-            "measure, the read-back a cross-check.",
+            f"{args.days} days of the program's clock, sped up {args.rate:g} times (its timers "
+            "too), idle, armed and not: on every other day a reminder some hours ahead. The "
+            "clock line is counted from the accessibility bus as the program announces each "
+            "change, and read now and then to pair the count with the seconds passed.", "",
+            f"- Clock line: {changes} changes over {passed:.0f} s of its clock; seconds "
+            f"unshown: {unshown:.0f}; changes beyond one a second: {extra:.0f} "
+            f"(read {week['reads']} times).",
+            f"- A plain loop beside it, sleeping to each second of the same clock: "
+            f"{week['ticker']['seen']} seconds seen, {week['ticker']['unseen']} woken too late "
+            "to see.",
             f"- Reminders: {len(week['fired'])} fired, each once; shown more than a real "
             f"second after their due second: {len(week['missing'])}.",
             *[f"  - {m}" for m in week["missing"]],
@@ -310,7 +307,8 @@ def main():
     parser.add_argument("--minutes", type=float, default=60)
     parser.add_argument("--period", type=float, default=20)
     parser.add_argument("--days", type=int, default=7)
-    parser.add_argument("--rate", type=float, default=200)
+    # Seven days at 168 times take the hour's time.
+    parser.add_argument("--rate", type=float, default=168)
     parser.add_argument("--runs", default="hour,week", help="which of hour,week to run")
     args = parser.parse_args()
     os.environ.setdefault("TZ", "UTC")

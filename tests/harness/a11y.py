@@ -226,6 +226,122 @@ class Announcements:
         return focused[-1] if focused else None
 
 
+# Counts the changes of one object's name straight off the accessibility bus, with no call
+# back to the program per change, so that it keeps up with a clock line changing every few
+# milliseconds. A read is a call to the program like any other: its answer comes after every
+# change the program announced before answering, so each read pairs a name with the exact
+# count of changes up to it.
+NAME_COUNTER = r"""
+import json, sys
+import dbus, dbus.bus
+from dbus.mainloop.glib import DBusGMainLoop
+from gi.repository import GLib
+
+DBusGMainLoop(set_as_default=True)
+pid, prefix = int(sys.argv[1]), sys.argv[2]
+address = dbus.SessionBus().call_blocking("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                          "GetAddress", "", [])
+bus = dbus.bus.BusConnection(address)
+daemon = bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus")
+NAME_CHANGE = "object:property-change:accessible-name"
+count, counted, verdicts = 0, None, {}
+
+def name_of(sender, path):
+    return str(bus.call_blocking(sender, path, "org.freedesktop.DBus.Properties", "Get", "ss",
+                                 ["org.a11y.atspi.Accessible", "Name"]))
+
+def changed(kind, *_args, sender=None, path=None):
+    global count, counted
+    if kind != "accessible-name":
+        return
+    if counted is None and (sender, path) not in verdicts:
+        # Told once for each object that announces a change: is it the one to count?
+        try:
+            verdicts[sender, path] = (
+                daemon.GetConnectionUnixProcessID(sender) == pid
+                and name_of(sender, path).startswith(prefix))
+        except dbus.DBusException:
+            verdicts[sender, path] = False
+        if verdicts[sender, path]:
+            counted = (sender, path)
+            print(json.dumps({"found": name_of(sender, path)}), flush=True)
+    if (sender, path) == counted:
+        count += 1
+
+def read(channel, _condition):
+    if not channel.readline():
+        loop.quit()
+        return False
+    if counted is None:
+        print(json.dumps({"error": "no change seen yet"}), flush=True)
+        return True
+    bus.call_async(*counted, "org.freedesktop.DBus.Properties", "Get", "ss",
+                   ["org.a11y.atspi.Accessible", "Name"],
+                   lambda name: print(json.dumps({"name": str(name), "count": count}),
+                                      flush=True),
+                   lambda error: print(json.dumps({"error": str(error)}), flush=True))
+    return True
+
+bus.add_signal_receiver(changed, "PropertyChange", "org.a11y.atspi.Event.Object",
+                        sender_keyword="sender", path_keyword="path")
+# Programs tell the bus only what some listener has asked for.
+bus.call_blocking("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                  "org.a11y.atspi.Registry", "RegisterEvent", "sass", [NAME_CHANGE, [], ""])
+GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.IO_IN | GLib.IO_HUP, read)
+print(json.dumps({"listening": True}), flush=True)
+loop = GLib.MainLoop()
+loop.run()
+"""
+
+
+class NameChanges:
+    """The changes of the name of one of a program's objects (the first whose name begins
+    with prefix to change), counted as the program announces them."""
+
+    def __init__(self, session, pid, prefix):
+        self._session = session
+        self._name = f"a11y-names-{pid}"
+        self._proc = session.processes.start(
+            ["/usr/bin/python3", "-c", NAME_COUNTER, str(pid), prefix], self._name,
+            session.env, session.log_dir, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self._lines = []
+        self._ready = threading.Condition()
+        threading.Thread(target=self._take, daemon=True).start()
+        self._next(lambda line: "listening" in line, 15, "the name listener")
+        self._next(lambda line: "found" in line, 30, f"a change of a name beginning {prefix!r}")
+
+    def _take(self):
+        for line in self._proc.stdout:
+            with self._ready:
+                self._lines.append(json.loads(line))
+                self._ready.notify_all()
+        with self._ready:
+            self._lines.append({"error": "the name listener ended: "
+                                + self._session.processes.log(self._name)})
+            self._ready.notify_all()
+
+    def _next(self, predicate, timeout, what):
+        with self._ready:
+            if not self._ready.wait_for(lambda: self._lines, timeout=timeout):
+                raise AssertionError(f"timed out after {timeout}s waiting for {what}")
+            line = self._lines.pop(0)
+        if "error" in line or not predicate(line):
+            raise AssertionError(f"{what}: {line}")
+        return line
+
+    def read(self, timeout=60.0):
+        """(the name now, how many changes the program announced up to it)."""
+        self._proc.stdin.write(b"read\n")
+        self._proc.stdin.flush()
+        line = self._next(lambda line: "name" in line, timeout, "a read of the name")
+        return line["name"], line["count"]
+
+    def close(self):
+        self._session.processes.stop(self._proc)
+        self._proc.stdin.close()
+        self._proc.stdout.close()
+
+
 # Orca as it is, but for its debug log, which it writes in blocks: line by line, so that what
 # it says can be read as it says it.
 LINE_BUFFERED_ORCA = r"""
