@@ -196,7 +196,7 @@ def week_run(binary, days, rate, result):
                 s.activate(box[0])
                 s.key("Return")
                 wait_for(lambda: not app.windows(ALERT_TITLE), what="the box to close")
-                app.assert_buttons(DISARMED)
+                patiently(lambda: app.assert_buttons(DISARMED), "the reminder disarmed")
             else:
                 # A day idle and disarmed.
                 until = now + datetime.timedelta(days=1)

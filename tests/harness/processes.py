@@ -51,15 +51,17 @@ def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
 class _Watchdog:
     def __init__(self):
         self._lock = threading.Lock()
-        self._pipe = None
+        self._pipe = self._process = None
 
     def _tell(self, line):
         with self._lock:
             if self._pipe is None:
                 read_end, write_end = os.pipe()
-                subprocess.Popen(["/usr/bin/python3", "-c", WATCHDOG], stdin=read_end,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                 start_new_session=True, close_fds=True)
+                # Kept, so that it is not taken for a child forgotten: it outlives the tests.
+                self._process = subprocess.Popen(
+                    ["/usr/bin/python3", "-c", WATCHDOG], stdin=read_end,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                    start_new_session=True, close_fds=True)
                 os.close(read_end)
                 self._pipe = os.fdopen(write_end, "w", buffering=1)
             self._pipe.write(line + "\n")
@@ -122,6 +124,10 @@ class Processes:
             self._running.remove(proc)
         _end_group(proc)
         _watchdog.forget(proc.pid)
+
+    def names(self):
+        """The names of the processes started, running or not."""
+        return set(self._logs)
 
     def stop_all(self):
         for proc in reversed(list(self._running)):

@@ -91,8 +91,10 @@ class Program:
     def buttons(self):
         """确定's and 取消's enabled flags."""
         tree = self.tree()
-        return tuple("enabled" in find(tree, "push button", caption)["states"]
-                     for caption in (ARM, DISARM))
+        buttons = [find(tree, "push button", caption) for caption in (ARM, DISARM)]
+        if None in buttons:
+            raise LookupError(f"{ARM} or {DISARM} is not on the accessibility bus")
+        return tuple("enabled" in button["states"] for button in buttons)
 
     def assert_buttons(self, expected, within=3.0):
         wait_for(lambda: self.buttons() == expected, timeout=within,

@@ -254,7 +254,33 @@ class Session:
     def click_tray(self, pid, button=1):
         """A user's single click on the program's icon."""
         icon = self._until(lambda: self.tray_icon(pid), "the program's tray icon", timeout=10)
-        self.click_at(*icon.centre(), button)
+        if self.tray_protocol != "sni" or button == self.menu_button:
+            self.click_at(*icon.centre(), button)
+            return
+        # A StatusNotifierItem host passes a click on to the program as a call of Activate.
+        # A busy panel now and then drops a click of its own accord (it takes press and
+        # release, far apart, for a press and hold): such a click, the program never told of
+        # it, is made again, as a user would. One that was passed on must do its work.
+        for _ in range(3):
+            before = self._activations()
+            self.click_at(*icon.centre(), button)
+            try:
+                wait_for(lambda: self._activations() > before, timeout=3, interval=0.05,
+                         what="the host to pass the click on")
+                return
+            except AssertionError:
+                icon = self._until(lambda: self.tray_icon(pid), "the program's tray icon",
+                                   timeout=10)
+        raise AssertionError("the tray host passed none of three clicks on the icon on")
+
+    def _activations(self):
+        """How many calls of Activate the session bus has carried to any icon."""
+        if "activations" not in self.processes.names():
+            self._start(["dbus-monitor", "--session", f"type='method_call',interface='{ITEM}',"
+                         "member='Activate'"], "activations")
+            self._until(lambda: "NameAcquired" in self.processes.log("activations"),
+                        "the bus monitor", timeout=10)
+        return self.processes.log("activations").count("member=Activate")
 
     def tray_menu_entries(self, pid):
         """The captions of the menu the host shows for the icon, or None if it shows none."""
