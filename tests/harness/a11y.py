@@ -158,10 +158,6 @@ def on_event(event):
         if source.get_process_id() != pid:
             return
         kind = str(event.type)
-        if kind.startswith("object:property-change:accessible-name"):
-            print(json.dumps({"type": kind, "role": source.getRoleName(), "name": source.name}),
-                  flush=True)
-            return
         if kind.startswith("object:state-changed:focused") and not event.detail1:
             return
         window = window_of(source)
@@ -182,15 +178,12 @@ pyatspi.Registry.start()
 
 class Announcements:
     """What a screen reader is told about one program as it happens: the windows that become
-    active, with the labels they hold, and every move of the keyboard focus; with names=True
-    also every change of a name, such as the clock line's each second."""
+    active, with the labels they hold, and every move of the keyboard focus."""
 
-    def __init__(self, session, pid, names=False):
+    def __init__(self, session, pid):
         self._session = session
         self._name = f"a11y-events-{pid}"
         kinds = ["window:activate", "object:state-changed:focused"]
-        if names:
-            kinds.append("object:property-change:accessible-name")
         self._proc = session.processes.start(
             ["/usr/bin/python3", "-c", LISTENER, str(pid), *kinds], self._name, session.env,
             session.log_dir, stdout=subprocess.PIPE)

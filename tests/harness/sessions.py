@@ -258,9 +258,9 @@ class Session:
             self.click_at(*icon.centre(), button)
             return
         # A StatusNotifierItem host passes a click on to the program as a call of Activate.
-        # A busy panel now and then drops a click of its own accord (it takes press and
-        # release, far apart, for a press and hold): such a click, the program never told of
-        # it, is made again, as a user would. One that was passed on must do its work.
+        # A busy panel now and then drops a click without passing it on: such a click, the
+        # program never told of it, is made again, as a user would. One that was passed on
+        # must do its work.
         for _ in range(3):
             before = self._activations()
             self.click_at(*icon.centre(), button)
