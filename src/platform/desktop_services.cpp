@@ -83,10 +83,6 @@ public:
         box.setWindowModality(Qt::ApplicationModal);
         // The box has no parent so that it shows even while the window sits in the tray.
         box.setWindowIcon(QApplication::windowIcon());
-        // A box that comes while the user works in another program is denied the focus by
-        // window managers that prevent focus stealing, and GNOME's then stacks it beneath
-        // that program, where a reminder would go unseen. Kept above, it shows.
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
         box.exec();
         // OK is its only answer, the details button only shows the text: however the box was
         // closed, that was the answer.
