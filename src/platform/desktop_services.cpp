@@ -22,7 +22,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTimer>
+#include <QThread>
 #include <QTranslator>
 #include <QUrl>
 
@@ -110,33 +110,43 @@ public:
 
 // The player proper lives in a module of its own (media_player.cpp), loaded when the player is
 // first prepared: linked in, Qt Multimedia and the audio libraries beneath it would load at
-// start-up and stay for days in a program that may never play a note.
+// start-up and stay for days in a program that may never play a note. The module and the sound
+// system's plugins load on a thread of their own, the first time some half a second while
+// GStreamer takes stock of its plugins, so that arming never holds the window up.
 class DesktopMusicPlayer final : public MusicPlayer {
 public:
-    DesktopMusicPlayer()
+    ~DesktopMusicPlayer() override
     {
-        m_start.setSingleShot(true);
-        QObject::connect(&m_start, &QTimer::timeout, &m_start, [this] { playPending(); });
+        if (m_loader)
+            m_loader->wait();
     }
 
-    void prepare() override
+    void prepare(const QString &path) override
     {
-        if (load())
-            m_player->prepare();
+        if (m_player) {
+            m_player->prepare(path);
+            return;
+        }
+        m_wanted = path;
+        // Nothing to make ready is no reason to load the player.
+        if (!path.isEmpty())
+            load();
     }
 
     void play(int loops, const QString &path) override
     {
-        // Started from the event loop rather than here: the alert box is shown right after this
-        // call, and loading the file would hold the box back for as long as that takes.
+        if (m_player) {
+            m_player->play(loops, path);
+            return;
+        }
+        // Armed moments before its second, the reminder may come while the player still loads.
         m_pending = Request{loops, path};
-        m_start.start(0);
+        load();
     }
 
     void stop() override
     {
         m_pending.reset();
-        m_start.stop();
         if (m_player)
             m_player->stop();
     }
@@ -146,24 +156,34 @@ private:
         int loops;
         QString path;
     };
+    using Create = MusicPlayer *(*)();
 
-    void playPending()
+    void load()
     {
-        const std::optional<Request> request = std::exchange(m_pending, std::nullopt);
-        if (request && load())
+        if (m_player || m_loader || m_unavailable)
+            return;
+        m_loader.reset(QThread::create([this] { m_create = loadPlayerModule(); }));
+        QObject::connect(m_loader.get(), &QThread::finished, &m_context, [this] { loaded(); });
+        m_loader->start(QThread::LowPriority);
+    }
+
+    void loaded()
+    {
+        // Finished is told a moment before the thread has quite ended.
+        m_loader->wait();
+        m_loader.reset();
+        m_unavailable = !m_create;
+        if (m_unavailable)
+            return;
+        m_player.reset(m_create());
+        if (const std::optional<Request> request = std::exchange(m_pending, std::nullopt))
             m_player->play(request->loops, request->path);
+        else
+            m_player->prepare(m_wanted);
     }
 
-    bool load()
-    {
-        if (!m_player && !m_unavailable) {
-            m_player = loadPlayerModule();
-            m_unavailable = !m_player;
-        }
-        return m_player != nullptr;
-    }
-
-    static std::unique_ptr<MusicPlayer> loadPlayerModule()
+    // Runs on the loader thread.
+    static Create loadPlayerModule()
     {
         // Beside the program in the build tree; in the program's library folder once installed.
         const QString home = QCoreApplication::applicationDirPath();
@@ -171,17 +191,22 @@ private:
         QString problems;
         for (const QString &folder : {home, installed}) {
             QLibrary module(folder + u"/ticora-player"_s);
-            using Create = MusicPlayer *(*)();
-            if (const auto create
-                = reinterpret_cast<Create>(module.resolve("ticora_create_player")))
-                return std::unique_ptr<MusicPlayer>(create());
+            using LoadBackend = bool (*)();
+            const auto loadBackend
+                = reinterpret_cast<LoadBackend>(module.resolve("ticora_load_player_backend"));
+            const auto create = reinterpret_cast<Create>(module.resolve("ticora_create_player"));
+            if (loadBackend && create)
+                return loadBackend() ? create : nullptr;
             problems += u"\n  "_s + module.errorString();
         }
         qWarning("ticora: no music: the player module would not load:%s", qUtf8Printable(problems));
         return nullptr;
     }
 
-    QTimer m_start;
+    QObject m_context;
+    std::unique_ptr<QThread> m_loader;
+    Create m_create = nullptr;
+    QString m_wanted; // to make ready once loaded
     std::optional<Request> m_pending;
     std::unique_ptr<MusicPlayer> m_player;
     bool m_unavailable = false;

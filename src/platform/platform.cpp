@@ -122,7 +122,7 @@ Platform::Control &Platform::add(const QString &name, Kind kind, QWidget *widget
         // The definition lists controls from the top of the stack down.
         widget->lower();
     }
-    return m_controls.insert_or_assign(name, Control{kind, widget, {}, {}, {}, {}, {}})
+    return m_controls.insert_or_assign(name, Control{kind, widget, {}, {}, {}, {}, {}, {}})
         .first->second;
 }
 
@@ -192,6 +192,14 @@ void Platform::addEditBox(const QString &name, const QString &parent, QRect geom
     }
     box->setGeometry(geometry);
     add(name, Kind::EditBox, box);
+    const auto changed = [this, name] {
+        if (auto &handler = control(name, Kind::EditBox).onContentChanged)
+            handler();
+    };
+    if (auto *line = qobject_cast<QLineEdit *>(box))
+        connect(line, &QLineEdit::textChanged, this, changed);
+    else
+        connect(static_cast<QPlainTextEdit *>(box), &QPlainTextEdit::textChanged, this, changed);
 }
 
 void Platform::addTimer(const QString &name, int intervalMs, MissedSeconds missed)
@@ -255,6 +263,11 @@ void Platform::onTick(const QString &timer, std::function<void()> handler)
 void Platform::onClicked(const QString &button, std::function<void()> handler)
 {
     control(button, Kind::Button).onClicked = std::move(handler);
+}
+
+void Platform::onContentChanged(const QString &box, std::function<void()> handler)
+{
+    control(box, Kind::EditBox).onContentChanged = std::move(handler);
 }
 
 void Platform::onLeftButtonPressed(const QString &label, std::function<void(int, int, int)> handler)
@@ -522,9 +535,9 @@ void Platform::showFileDialog(const QString &name)
     control(name, Kind::FileDialog).fileName = chosen;
 }
 
-void Platform::prepareMusic()
+void Platform::prepareMusic(const QString &path)
 {
-    m_services.player->prepare();
+    m_services.player->prepare(path);
 }
 
 void Platform::playMusic(int loops, const QString &path)

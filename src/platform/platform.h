@@ -74,6 +74,8 @@ public:
     void onTrayEvent(std::function<void(int operationType)> handler);
     void onTick(const QString &timer, std::function<void()> handler);
     void onClicked(const QString &button, std::function<void()> handler);
+    // An edit box's text changed, typed or set.
+    void onContentChanged(const QString &box, std::function<void()> handler);
     void onLeftButtonPressed(const QString &label,
                              std::function<void(int x, int y, int keyState)> handler);
 
@@ -106,7 +108,8 @@ public:
     // Shows the file dialog modally; its file name then holds the choice, or the empty text
     // when the dialog was cancelled.
     void showFileDialog(const QString &name);
-    void prepareMusic();
+    // Gets the player ready for that file; the empty path has nothing to get ready for.
+    void prepareMusic(const QString &path);
     void playMusic(int loops, const QString &path);
     void stopMusic();
     void openWebAddress(const QString &address);
@@ -142,6 +145,7 @@ private:
         QString filter;
         QString fileName;
         std::function<void()> onClicked;
+        std::function<void()> onContentChanged;
         std::function<void(int, int, int)> onLeftButtonPressed;
     };
 

@@ -36,8 +36,9 @@ public:
 class MusicPlayer {
 public:
     virtual ~MusicPlayer() = default;
-    // Loads the player's machinery ahead of a likely play(), so that the music starts promptly.
-    virtual void prepare() = 0;
+    // Gets ready to play the file, so that a play() of it later starts promptly; the empty path
+    // has nothing to get ready for. Shows nothing, whatever the file.
+    virtual void prepare(const QString &path) = 0;
     // Starts playing in the background and returns at once; loops < 0 repeats until stop().
     virtual void play(int loops, const QString &path) = 0;
     virtual void stop() = 0;

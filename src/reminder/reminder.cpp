@@ -8,6 +8,11 @@ namespace ticora {
 
 namespace {
 
+bool isArmed(Platform &platform)
+{
+    return platform.interval(u"时钟1"_s) != 0;
+}
+
 void disarm(Platform &platform)
 {
     platform.setDisabled(u"按钮1"_s, false);
@@ -42,8 +47,9 @@ void onArmClicked(Platform &platform)
     platform.setInterval(u"时钟1"_s, 1000);
     platform.setDisabled(u"按钮1"_s, true);
     platform.setDisabled(u"按钮2"_s, false);
-    // Loading the audio stack now rather than at the due second lets the music start on time.
-    platform.prepareMusic();
+    // Getting the player ready now leaves only starting the music to the due second, which
+    // reads the path afresh all the same.
+    platform.prepareMusic(platform.content(u"编辑框5"_s));
 }
 
 void onDisarmClicked(Platform &platform)
@@ -77,6 +83,12 @@ void onAlarmTick(Platform &platform)
     // after its box is gone has no way left to be silenced.
     platform.stopMusic();
     disarm(platform);
+}
+
+void onMusicPathChanged(Platform &platform)
+{
+    if (isArmed(platform))
+        platform.prepareMusic(platform.content(u"编辑框5"_s));
 }
 
 } // namespace ticora

@@ -16,6 +16,8 @@ void onDisarmClicked(Platform &platform);
 void onBrowseClicked(Platform &platform);
 // Every second while armed: fires the reminder at its exact second.
 void onAlarmTick(Platform &platform);
+// The music path changed: an armed reminder gets the player ready for the new file.
+void onMusicPathChanged(Platform &platform);
 
 // The integer a box's text denotes; the empty text is 0. A text that denotes no integer the
 // program can hold (a lone minus, digits beyond the integer range) gives nothing, and so never

@@ -72,6 +72,9 @@ void bind(Platform &platform, const Binding &b)
     case Event::Clicked:
         platform.onClicked(control, [&platform, h = handlerOf<>(b)] { h(platform); });
         break;
+    case Event::ContentChanged:
+        platform.onContentChanged(control, [&platform, h = handlerOf<>(b)] { h(platform); });
+        break;
     case Event::LeftButtonPressed:
         platform.onLeftButtonPressed(
             control, [&platform, h = handlerOf<int, int, int>(b)](int x, int y, int keys) {

@@ -52,13 +52,14 @@ const std::array<ControlDefinition, 22> controlDefinitions{{
 }};
 // clang-format on
 
-const std::array<Binding, 9> eventBindings{{
+const std::array<Binding, 10> eventBindings{{
     {{}, Event::Created, &onWindowCreated},
     {u"时钟2", Event::Tick, &onClockTick},
     {u"按钮1", Event::Clicked, &onArmClicked},
     {u"按钮2", Event::Clicked, &onDisarmClicked},
     {u"按钮3", Event::Clicked, &onBrowseClicked},
     {u"时钟1", Event::Tick, &onAlarmTick},
+    {u"编辑框5", Event::ContentChanged, &onMusicPathChanged},
     {{}, Event::SizeChanged, &onWindowSizeChanged},
     {{}, Event::TrayEvent, &onTrayEvent},
     {u"标签10", Event::LeftButtonPressed, &onLinkPressed},

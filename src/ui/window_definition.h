@@ -40,7 +40,15 @@ struct ControlDefinition {
     MissedSeconds missedSeconds = MissedSeconds::Skipped; // timers
 };
 
-enum class Event { Created, SizeChanged, TrayEvent, Tick, Clicked, LeftButtonPressed };
+enum class Event {
+    Created,
+    SizeChanged,
+    TrayEvent,
+    Tick,
+    Clicked,
+    ContentChanged,
+    LeftButtonPressed
+};
 
 using Handler = std::variant<void (*)(Platform &), void (*)(Platform &, int),
                              void (*)(Platform &, int, int, int)>;
@@ -62,7 +70,7 @@ struct AccessibleText {
 
 extern const WindowDefinition mainWindowDefinition;
 extern const std::array<ControlDefinition, 22> controlDefinitions;
-extern const std::array<Binding, 9> eventBindings;
+extern const std::array<Binding, 10> eventBindings;
 extern const std::array<AccessibleText, 7> accessibleTexts;
 // The order Tab moves the keyboard focus in; the first holds it at start-up.
 extern const std::array<QStringView, 8> focusOrder;

@@ -75,7 +75,7 @@ public:
 
 class FakePlayer final : public MusicPlayer {
 public:
-    void prepare() override { ++prepared; }
+    void prepare(const QString &path) override { prepared << path; }
     void play(int loops, const QString &path) override
     {
         log << QStringLiteral("play %1 %2").arg(loops).arg(path);
@@ -89,7 +89,8 @@ public:
 
     QStringList log;
     QString playing;
-    int prepared = 0;
+    // Each path the player was got ready for, in order.
+    QStringList prepared;
 };
 
 class FakeBrowser final : public Browser {

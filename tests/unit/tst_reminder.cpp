@@ -94,7 +94,7 @@ private Q_SLOTS:
         onArmClicked(*f.platform);
         QCOMPARE(f.box->shown, std::vector{incomplete});
         QCOMPARE(stateOf(*f.platform), initial);
-        QCOMPARE(f.player->prepared, 0);
+        QVERIFY(f.player->prepared.isEmpty());
         QCOMPARE(f.platform->content(u"编辑框5"_s), u"/music/a.mp3"_s);
     }
 
@@ -114,7 +114,7 @@ private Q_SLOTS:
         onArmClicked(*f.platform);
         QVERIFY(f.box->shown.empty());
         QCOMPARE(stateOf(*f.platform), armed);
-        QCOMPARE(f.player->prepared, 1); // ready to play, nothing played yet
+        QCOMPARE(f.player->prepared, QStringList{music}); // ready to play, nothing played yet
         QVERIFY(f.player->log.isEmpty());
     }
 
@@ -503,6 +503,37 @@ private Q_SLOTS:
         QCOMPARE(stateOf(*f.platform), notArmed);
     }
 
+    // The player is got ready for the music box's file while the reminder is armed, and again
+    // whenever the box changes then, typed, chosen or cleared.
+    void playerGetsReadyForThePathWhileArmed()
+    {
+        Fixture f;
+        f.platform->setContent(u"编辑框5"_s, u"/m/typed before.mp3"_s);
+        QVERIFY(f.player->prepared.isEmpty()); // not armed
+
+        fill(*f.platform, u"9"_s, u"5"_s, u"9"_s, u"tea"_s, u"/m/a.mp3"_s);
+        onArmClicked(*f.platform);
+        f.platform->setContent(u"编辑框5"_s, u"/m/b.mp3"_s);
+        f.dialog->choice = u"/m/chosen.mp3"_s;
+        onBrowseClicked(*f.platform);
+        f.platform->setContent(u"编辑框5"_s, {});
+        f.platform->setContent(u"编辑框5"_s, u"/m/c.mp3"_s);
+        QCOMPARE(f.player->prepared, (QStringList{u"/m/a.mp3"_s, u"/m/b.mp3"_s, u"/m/chosen.mp3"_s,
+                                                  QString(), u"/m/c.mp3"_s}));
+
+        f.player->prepared.clear();
+        onDisarmClicked(*f.platform);
+        f.platform->setContent(u"编辑框5"_s, u"/m/d.mp3"_s);
+        QVERIFY(f.player->prepared.isEmpty());
+
+        onArmClicked(*f.platform);
+        f.nextSecond();
+        f.nextSecond(); // 09:05:09, due
+        QCOMPARE(f.player->log, (QStringList{u"play -1 /m/d.mp3"_s, u"stop"_s}));
+        f.platform->setContent(u"编辑框5"_s, u"/m/e.mp3"_s); // disarmed by the alert
+        QCOMPARE(f.player->prepared, QStringList{u"/m/d.mp3"_s});
+    }
+
     void clickingTheButtonsRunsTheirHandlers()
     {
         Fixture f;
@@ -511,7 +542,7 @@ private Q_SLOTS:
         QTest::mouseClick(f.platform->widget(u"按钮1"_s), Qt::LeftButton);
         QCOMPARE(stateOf(*f.platform), armed);
         QTest::mouseClick(f.platform->widget(u"按钮1"_s), Qt::LeftButton); // greyed out
-        QCOMPARE(f.player->prepared, 1);
+        QCOMPARE(f.player->prepared.size(), 1);
         QTest::mouseClick(f.platform->widget(u"按钮2"_s), Qt::LeftButton);
         QCOMPARE(stateOf(*f.platform), notArmed);
         f.dialog->choice = u"/m/x.mp3"_s;

@@ -244,6 +244,10 @@ private Q_SLOTS:
                 QCOMPARE(defined->kind, ControlKind::Button);
                 QCOMPARE(parameters, 0u);
                 break;
+            case Event::ContentChanged:
+                QCOMPARE(defined->kind, ControlKind::EditBox);
+                QCOMPARE(parameters, 0u);
+                break;
             case Event::LeftButtonPressed:
                 QCOMPARE(defined->kind, ControlKind::Label);
                 QCOMPARE(parameters, 2u);
