@@ -7,7 +7,7 @@ import time
 
 import programs
 from harness.testcase import artifacts_dir
-from harness.usage import font_rss, largest_rss, measure_usage, rss_kib
+from harness.usage import font_rss, largest_rss, measure_usage, memory_kib, rss_kib
 from harness.xwatch import RegionWatcher
 
 SETTLE_S = 5.0  # a program left alone this long before its memory is read
@@ -52,7 +52,7 @@ def startup(session, maps, contenders, launches):
 
 
 def _memory(pid):
-    return {"rss_shown": rss_kib(pid), "rss_top": largest_rss(pid), "rss_fonts": font_rss(pid)}
+    return {"shown": memory_kib(pid), "rss_top": largest_rss(pid), "rss_fonts": font_rss(pid)}
 
 
 def peer_memory_and_idle(session, maps, peer, idle_s):
@@ -82,7 +82,8 @@ def ticora_memory_and_idle(session, maps, ticora, idle_s, music):
 
         programs.show(session, app)
         programs.prepare_for_alerts(app, music)
-        programs.arm_at(app, lead=2 * 3600)
+        # The process's first arming, on a desktop whose home has never played a sound.
+        _, result["first_arming"] = programs.arm_at(session, app, lead=2 * 3600)
         programs.hide(session, app)
         time.sleep(SETTLE_S)
         result["rss_armed"] = rss_kib(app.pid)
@@ -111,18 +112,19 @@ def alerts(session, maps, ticora, run_s, loop_s, music):
     alert left to loop its music for loop_s seconds. Returns the alerts, the clock line's
     errors and the loop's cost."""
     app = programs.start_ticora(session, ticora)
-    clock = recording = None
+    clock = recording = button = None
     records = []
     try:
         # Out of the way of the alert box, which is centred on the screen.
         session.move(app.window, 0, 0)
         programs.prepare_for_alerts(app, music)
+        button = programs.ArmButton(session, app)
         # Sound timed in small steps; see the method text for why the loop is not.
         recording = session.sound.record(latency_ms=10)
         clock = RegionWatcher(session, app.window, programs.clock_line_rect(session, app))
         clock_from = time.time()
         while time.time() < clock_from + run_s:
-            due = programs.arm_soon(session, maps, app)
+            due = programs.arm_soon(session, maps, app, button=button)
             # The same moment on the monotonic clock, which the sound is timed by.
             due_mono = due - (time.time() - time.monotonic())
             alert = programs.wait_alert(maps, app, due)
@@ -131,9 +133,11 @@ def alerts(session, maps, ticora, run_s, loop_s, music):
                 time.sleep(max(0.0, alert["t"] + BOX_OPEN_S - time.time()))
                 record["extra_boxes"] = programs.extra_boxes(maps, app, due, alert)
                 programs.close_alert(session, maps, alert)
+            record["arming"] = button.timings[-1]
             records.append(record)
             shown = "missing" if alert is None else f"{(alert['t'] - due) * 1000:.1f} ms"
-            log(f"alert {len(records)}: due {due}, box {shown}")
+            log(f"alert {len(records)}: due {due}, armed in {record['arming'] * 1000:.1f} ms, "
+                f"box {shown}")
         clock_to = time.time()
         clock.close()
         for record in records:
@@ -155,6 +159,8 @@ def alerts(session, maps, ticora, run_s, loop_s, music):
     finally:
         if clock:
             clock.close()
+        if button:
+            button.close()
         if recording:
             recording.stop()
         app.end()

@@ -6,8 +6,9 @@ import shutil
 import time
 
 from harness.processes import wait_for
-from harness.program import ALERT_TITLE, ARMED, DISARM, DISARMED, MUSIC, TEXT, Program
+from harness.program import ALERT_TITLE, ARM, ARMED, DISARM, DISARMED, MUSIC, TEXT, Program
 from harness.usage import processes
+from harness.xwatch import RegionWatcher
 
 ALERT_TEXT = "Benchmark alert"
 FIRST_WINDOW_TIMEOUT = 30.0
@@ -82,12 +83,53 @@ def prepare_for_alerts(app, music):
     app.set_text(MUSIC, music)
 
 
-def arm_at(app, lead):
-    """Arms Ticora lead seconds ahead; returns the due second as a time.time(). Waits for
-    arming to show: the first arming of a run loads the audio stack first."""
-    due = app.arm(ALERT_TEXT, lead=lead)
-    app.assert_buttons(ARMED, within=10)
-    return due
+class ArmButton:
+    """Times Ticora's arming as its user sees it: from the release of the click on 确定 to
+    确定 drawn greyed, watched through DAMAGE on the button's pixels."""
+
+    SETTLE_S = 0.3  # the pointer's hover drawn before the click
+
+    def __init__(self, session, app):
+        self.session, self.app = session, app
+        x, y, w, h = app.control(ARM, "push button")["extents"]
+        left, top, _, _ = session.x.geometry(app.window)
+        self.watcher = RegionWatcher(session, app.window, (x - left, y - top, w, h))
+        self.timings = []
+
+    def click(self, extents):
+        x, y, w, h = extents
+        self.session.x.move_pointer(x + w // 2, y + h // 2)
+        time.sleep(self.SETTLE_S)
+        self.released = self.session.x.click_here()
+
+    def drawn(self):
+        """Seconds from the latest click's release to the button drawn as it now looks, once
+        arming shows on the accessibility bus."""
+        self.app.assert_buttons(ARMED, within=10)
+        if self.watcher.wait(lambda e: e["mono"] >= self.released["mono"], timeout=5) is None:
+            raise AssertionError("确定 was not drawn again after the click")
+        # The press and the release may be drawn too; greyed is how the button stays once
+        # the drawing has settled.
+        time.sleep(self.SETTLE_S)
+        greyed = self.watcher.events[-1]["digest"]
+        first = next(e for e in self.watcher.events
+                     if e["mono"] >= self.released["mono"] and e["digest"] == greyed)
+        self.timings.append(first["mono"] - self.released["mono"])
+        return self.timings[-1]
+
+    def close(self):
+        self.watcher.close()
+
+
+def arm_at(session, app, lead):
+    """Arms Ticora lead seconds ahead; returns the due second as a time.time() and the seconds
+    the arming took to show."""
+    button = ArmButton(session, app)
+    try:
+        due = app.arm(ALERT_TEXT, lead=lead, click=button.click)
+        return due, button.drawn()
+    finally:
+        button.close()
 
 
 def disarm(app):
@@ -95,13 +137,16 @@ def disarm(app):
     app.assert_buttons(DISARMED)
 
 
-def arm_soon(session, maps, app, lead=3, tries=5):
+def arm_soon(session, maps, app, lead=3, tries=5, button=None):
     """Arms Ticora for the second lead seconds ahead; returns it as a time.time(). An arming
-    that shows too late to be sure it beat its second is let go, its alert with it."""
+    that shows too late to be sure it beat its second is let go, its alert with it. Clicks
+    through button (an ArmButton) if given, which then holds the arming's timing."""
     for _ in range(tries):
         due = int(time.time()) + lead  # as app.arm reckons it, for when it gives up
         try:
-            due = app.arm(ALERT_TEXT, lead=lead)
+            due = app.arm(ALERT_TEXT, lead=lead, click=button.click if button else None)
+            if button:
+                button.drawn()
             app.assert_buttons(ARMED, within=2)
             if time.time() < due - 0.3:
                 return due

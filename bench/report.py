@@ -3,6 +3,7 @@ or missed, notes on what stands out, the machine and versions, and how it was me
 import os
 import platform
 import statistics
+from dataclasses import dataclass
 
 from harness.processes import Processes
 
@@ -40,6 +41,66 @@ def package_version(package):
     return result.stdout.strip() or "not installed"
 
 
+@dataclass(frozen=True)
+class Bound:
+    """One limit a figure must keep: `statistic` of the figures (median, max, or the one
+    figure) `relation` limit, in `unit`; or, with `peer`, limit times that program's figure."""
+    statistic: str
+    relation: str
+    limit: float
+    unit: str = ""
+    peer: str = ""
+
+    def text(self):
+        if self.peer:
+            times = "" if self.limit == 1 else f"{self.limit:g}× "
+            return f"{self.statistic} {self.relation} {times}{self.peer}".strip()
+        return f"{self.statistic} {self.relation} {self.limit:g}{self.unit}".strip()
+
+    def holds(self, value, peer_value=None):
+        limit = self.limit * peer_value if self.peer else self.limit
+        return {"≤": value <= limit, "<": value < limit, "=": value == limit}[self.relation]
+
+
+# Every target the benchmark judges, and the only place each is written down: the report's
+# target column and its verdicts are both made from here.
+TARGETS = {
+    "first window": (Bound("median", "≤", 0.3, peer="GNOME Clocks"),),
+    "rss shown": (Bound("", "≤", 1, peer="Alarm Clock"),),
+    "idle wake-ups": (Bound("", "≤", 1.5, "/s"),),
+    "idle wake-ups armed": (Bound("", "≤", 2, "/s"),),
+    "arming": (Bound("max", "≤", 50, " ms"),),
+    "alert box": (Bound("median", "≤", 10, " ms"), Bound("max", "≤", 30, " ms")),
+    "music": (Bound("median", "≤", 50, " ms"), Bound("max", "≤", 80, " ms"),
+              Bound("silent", "=", 0)),
+    "clock line": (Bound("skipped", "=", 0), Bound("doubled", "=", 0),
+                   Bound("repeated", "=", 0)),
+    "alarm timer": (Bound("skipped", "=", 0), Bound("doubled", "=", 0)),
+    "music loop": (Bound("", "<", 3, "% of one core"),),
+}
+
+
+def target(name):
+    return ", ".join(bound.text() for bound in TARGETS[name])
+
+
+def verdict(name, figures, peers=None):
+    """"met" or "**missed**" for the target's bounds, given the figures by statistic ("" for a
+    single figure) and the peers' figures by name; "n/a" if a figure or peer is missing."""
+    peers = peers or {}
+    results = []
+    for bound in TARGETS[name]:
+        value = figures.get(bound.statistic)
+        if value is None or (bound.peer and bound.peer not in peers):
+            return "n/a"
+        results.append(bound.holds(value, peers.get(bound.peer)))
+    return "met" if all(results) else "**missed**"
+
+
+def spread(values):
+    return {"min": min(values), "median": statistics.median(values), "max": max(values)}
+
+
 def report(args, contenders, startup, memory, alerts, clock, loop):
     """The table's Markdown, the notes' lines and the packages' versions."""
     names = [c.name for c in contenders]
@@ -52,19 +113,15 @@ def report(args, contenders, startup, memory, alerts, clock, loop):
     tic = "Ticora"
     rows = []
 
-    def row(label, target="", verdict=""):
-        rows.append((label, target, verdict))
+    def row(label, target_name=None, result=""):
+        rows.append((label, target(target_name) if target_name else "", result))
         return label
-
-    def verdict(ok):
-        return "met" if ok else "**missed**"
 
     # Start-up.
     med = {n: statistics.median(startup[n]) for n in names if startup.get(n)}
     mx = {n: max(startup[n]) for n in names if startup.get(n)}
-    ok = tic in med and "GNOME Clocks" in med and med[tic] <= 0.3 * med["GNOME Clocks"]
-    r_med = row(f"First window, median of {args.launches} launches",
-                "≤ 0.3× GNOME Clocks", verdict(ok) if "GNOME Clocks" in med else "n/a")
+    r_med = row(f"First window, median of {args.launches} launches", "first window",
+                verdict("first window", {"median": med.get(tic)}, med))
     r_max = row(f"First window, max of {args.launches} launches")
     for n in names:
         if n in med:
@@ -72,28 +129,33 @@ def report(args, contenders, startup, memory, alerts, clock, loop):
             put(r_max, n, fmt_ms(mx[n] * 1000) + ("" if n == tic else ratio(mx[tic], mx[n])))
 
     # Memory.
-    shown = {n: memory[n]["rss_shown"] for n in names if n in memory}
-    ok = tic in shown and "Alarm Clock" in shown and shown[tic] <= shown["Alarm Clock"]
-    r = row("RSS, window shown, 5 s idle", "≤ Alarm Clock",
-            verdict(ok) if "Alarm Clock" in shown else "n/a")
-    for n in shown:
-        put(r, n, mib(shown[n]) + ("" if n == tic else ratio(shown[tic], shown[n])))
+    shown = {n: memory[n]["shown"] for n in names if n in memory}
+    rss = {n: shown[n]["rss"] for n in shown}
+    for kind, label in (("rss", "RSS"), ("pss", "PSS"), ("private", "Private memory")):
+        if kind == "rss":
+            r = row("RSS, window shown, 5 s idle", "rss shown",
+                    verdict("rss shown", {"": rss.get(tic)}, rss))
+        else:
+            r = row(f"{label}, window shown, 5 s idle")
+        for n in shown:
+            put(r, n, mib(shown[n][kind])
+                + ("" if n == tic or tic not in shown else ratio(shown[tic][kind],
+                                                                  shown[n][kind])))
     r = row("RSS, window put away, 5 s idle")
     for n in names:
         if n in memory:
             put(r, n, mib(memory[n]["rss_hidden"])
                 + ("" if n == tic else ratio(memory[tic]["rss_hidden"], memory[n]["rss_hidden"])))
     if tic in memory:
-        put(row("RSS, hidden and armed (player prepared)"), tic,
-            mib(memory[tic]["rss_armed"]))
+        put(row("RSS, hidden and armed (player loaded)"), tic, mib(memory[tic]["rss_armed"]))
         put(row("RSS, 5 s after an alert played music and was closed"), tic,
             mib(memory[tic]["rss_after_alert"]))
 
     # Idle.
     idle_label = f"over {args.idle_s} s, window put away"
     r_cpu = row(f"Idle CPU time {idle_label}")
-    r_wake = row(f"Idle wake-ups {idle_label}", "≤ 1.5/s unarmed",
-                 verdict(tic in memory and memory[tic]["idle"]["wakeups"] <= 1.5)
+    r_wake = row(f"Idle wake-ups {idle_label}, unarmed", "idle wake-ups",
+                 verdict("idle wake-ups", {"": memory[tic]["idle"]["wakeups"]})
                  if tic in memory else "n/a")
     for n in names:
         if n in memory:
@@ -105,26 +167,34 @@ def report(args, contenders, startup, memory, alerts, clock, loop):
     if tic in memory:
         a = memory[tic]["idle_armed"]
         put(row(f"Idle CPU time {idle_label}, armed"), tic, f"{a['cpu_s']:.3f} s")
-        put(row(f"Idle wake-ups {idle_label}, armed", "≤ 2/s", verdict(a["wakeups"] <= 2)),
-            tic, f"{a['wakeups']:.2f}/s")
+        put(row(f"Idle wake-ups {idle_label}, armed", "idle wake-ups armed",
+                verdict("idle wake-ups armed", {"": a["wakeups"]})), tic, f"{a['wakeups']:.2f}/s")
 
-    # Alerts.
+    # Arming and alerts.
+    armings = ([memory[tic]["first_arming"]] if tic in memory else []) \
+        + [a["arming"] for a in alerts or []]
+    if armings:
+        a = spread(ms(armings))
+        first = (f"; the process's first, loading the player on a fresh home: "
+                 f"{memory[tic]['first_arming'] * 1000:.1f} ms" if tic in memory else "")
+        put(row(f"Arming: click on 确定 to 确定 drawn greyed (min / median / max of "
+                f"{len(armings)})", "arming", verdict("arming", a)), tic,
+            f"{a['min']:.1f} / {a['median']:.1f} / {a['max']:.1f} ms{first}")
     if alerts is not None:
         boxes = [a["box"]["t"] - a["due"] for a in alerts if a["box"]]
         sounds = [a["sound"] for a in alerts if a["box"] and a["sound"] is not None]
         if boxes:
-            b = ms(boxes)
-            ok = statistics.median(b) <= 10 and max(b) <= 30
+            b = spread(ms(boxes))
             put(row(f"Alert box mapped after the due second began "
-                    f"(min / median / max of {len(b)})", "median ≤ 10 ms, max ≤ 30 ms",
-                    verdict(ok)), tic,
-                f"{min(b):.1f} / {statistics.median(b):.1f} / {max(b):.1f} ms")
+                    f"(min / median / max of {len(boxes)})", "alert box",
+                    verdict("alert box", b)), tic,
+                f"{b['min']:.1f} / {b['median']:.1f} / {b['max']:.1f} ms")
         silent = sum(1 for a in alerts if a["box"] and a["sound"] is None)
-        s = ms(sounds)
+        s = spread(ms(sounds)) if sounds else {}
         put(row(f"Music audible on the sink after the due second began "
-                f"(min / median / max of {len(s)})", "median ≤ 200 ms",
-                verdict(s and not silent and statistics.median(s) <= 200)), tic,
-            (f"{min(s):.0f} / {statistics.median(s):.0f} / {max(s):.0f} ms" if s else "—")
+                f"(min / median / max of {len(sounds)})", "music",
+                verdict("music", {**s, "silent": silent})), tic,
+            (f"{s['min']:.0f} / {s['median']:.0f} / {s['max']:.0f} ms" if s else "—")
             + (f"; {silent} alerts silent" if silent else ""))
         first = alerts[0]
         if first["box"]:
@@ -133,29 +203,31 @@ def report(args, contenders, startup, memory, alerts, clock, loop):
             put(row("The first of them, the process's first alert: box / music"), tic,
                 f"{(first['box']['t'] - first['due']) * 1000:.1f} ms / {sound}")
         c = clock
-        put(row(f"Clock line: seconds skipped / doubled over {c['seconds']} s", "0 / 0",
-                verdict(not c["skipped"] and not c["doubled"] and not c["repeated_images"])),
-            tic, f"{len(c['skipped'])} / {len(c['doubled'])}")
+        figures = {"skipped": len(c["skipped"]), "doubled": len(c["doubled"]),
+                   "repeated": c["repeated_images"]}
+        put(row(f"Clock line: seconds skipped / doubled over {c['seconds']} s", "clock line",
+                verdict("clock line", figures)), tic, f"{len(c['skipped'])} / {len(c['doubled'])}")
         missed = sum(1 for a in alerts if not a["box"] or a["box"]["t"] - a["due"] >= 1)
         doubled = sum(1 for a in alerts if a.get("extra_boxes"))
-        put(row(f"Alarm timer: due seconds skipped / doubled over {len(alerts)} alerts", "0 / 0",
-                verdict(missed == 0 and doubled == 0)), tic, f"{missed} / {doubled}")
+        put(row(f"Alarm timer: due seconds skipped / doubled over {len(alerts)} alerts",
+                "alarm timer", verdict("alarm timer", {"skipped": missed, "doubled": doubled})),
+            tic, f"{missed} / {doubled}")
     if loop is not None:
-        put(row(f"CPU while the alert's MP3 loops ({loop['seconds']:.0f} s)", "< 3% of one core",
-                verdict(loop["cpu_s"] / loop["seconds"] < 0.03)), tic,
-            f"{100 * loop['cpu_s'] / loop['seconds']:.2f}% (sound {100 * loop['audible']:.0f}% "
-            "of the time)")
+        share = 100 * loop["cpu_s"] / loop["seconds"]
+        put(row(f"CPU while the alert's MP3 loops ({loop['seconds']:.0f} s)", "music loop",
+                verdict("music loop", {"": share})), tic,
+            f"{share:.2f}% (sound {100 * loop['audible']:.0f}% of the time)")
 
     header = ["Measure", *names, "Target", "Result"]
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
-    for label, target, result in rows:
+    for label, target_text, result in rows:
         values = []
         for n in names:
             if n in problems:
                 values.append("could not run" if (label, n) not in cell else cell[(label, n)])
             else:
                 values.append(cell.get((label, n), "—"))
-        lines.append("| " + " | ".join([label, *values, target, result]) + " |")
+        lines.append("| " + " | ".join([label, *values, target_text, result]) + " |")
     table = "\n".join(lines)
 
     notes = []
@@ -169,14 +241,6 @@ def report(args, contenders, startup, memory, alerts, clock, loop):
             listed = ", ".join(f"{f} {kib / 1024:.1f}" for kib, f in fonts)
             notes.append(f"  Its font files: {sum(k for k, _ in fonts) / 1024:.1f} MiB"
                          + (f" ({listed})." if fonts else "."))
-    if tic in shown and "Alarm Clock" in shown and shown[tic] > shown["Alarm Clock"]:
-        font_kib = {n: sum(k for k, _ in memory[n]["rss_fonts"]) for n in (tic, "Alarm Clock")}
-        notes.append(f"- Ticora's RSS with the window shown is "
-                     f"{(shown[tic] - shown['Alarm Clock']) / 1024:.1f} MiB above Alarm Clock's. "
-                     f"Font files take {font_kib[tic] / 1024:.1f} MiB of Ticora's and "
-                     f"{font_kib['Alarm Clock'] / 1024:.1f} MiB of Alarm Clock's: Ticora's "
-                     "captions are Chinese and are drawn from a CJK font, whose pages the "
-                     "glyphs touch are mapped in, Alarm Clock's are Latin.")
     if alerts is not None:
         if silent:
             notes.append(f"- {silent} alert(s) showed the box but no sound reached the sink "
@@ -200,13 +264,20 @@ session bus and PulseAudio with a null sink, as the end-to-end tests run):
   the window manager's frame of its first window as mapped (MapNotify on the root window,
   timed by a watcher process of its own, tests/harness/xwatch.py). One untimed launch of
   each program first; then the programs take turns. Each is launched the same plain way.
-- RSS: VmRSS summed over the program's process and its descendants, 5 s after the window
-  appeared; "put away" is how each program's users do it: Ticora and GNOME Clocks are
-  minimised (Ticora then hides in the tray), Alarm Clock's window is closed (it stays in
-  the tray).
+- Memory: summed over the program's process and its descendants, 5 s after the window
+  appeared, from /proc/PID/smaps_rollup. RSS counts every page mapped, shared libraries'
+  in full; PSS divides each shared page among the processes that map it; private memory is
+  what no other process maps. "Put away" is how each program's users do it: Ticora and
+  GNOME Clocks are minimised (Ticora then hides in the tray), Alarm Clock's window is
+  closed (it stays in the tray).
 - Idle: CPU time (schedstat) and context switches (voluntary + involuntary, from
   /proc/PID/task/*/status) of all threads, over the stated time, starting 5 s after the
-  window was put away. Armed: an alert set two hours ahead, the player prepared.
+  window was put away. Armed: an alert set two hours ahead, the player loaded.
+- Arming: the pointer is put on 确定, and 0.3 s later a click is sent through XTEST; from
+  the moment the X server has taken the button's release to the first change of the
+  button's pixels (DAMAGE) to the look it keeps, greyed. The process's first arming loads
+  the player module on a desktop whose home has never played a sound, so GStreamer also
+  builds its plugin registry then; every alert of the alert run is armed the same way.
 - Ticora is driven through its controls, found on the accessibility bus by the names a
   screen reader reads, so from the memory figures on it runs with Qt's accessibility
   bridge on, as for a screen reader's user.

@@ -133,10 +133,12 @@ class Program:
         """The control's pixels as the screen shows them (desktops drawn by X only)."""
         return self.session.x.pixels(*self.control(name)["extents"]).tobytes()
 
-    def arm(self, text, music=None, lead=5, offset=0, times=lambda h, m, s: (h, m, s)):
+    def arm(self, text, music=None, lead=5, offset=0, times=lambda h, m, s: (h, m, s),
+            click=None):
         """Fills in a reminder due lead seconds ahead on the program's clock, which runs offset
-        seconds off the real one, and clicks 确定. times turns the hour, minute and second into
-        what is entered. Returns the due second as a real time.time()."""
+        seconds off the real one, and clicks 确定 (through click(extents) if given). times turns
+        the hour, minute and second into what is entered. Returns the due second as a real
+        time.time()."""
         self.set_text(TEXT, text)
         if music is not None:
             self.set_text(MUSIC, music)
@@ -147,7 +149,10 @@ class Program:
                                      on_its_clock.second)):
             self.set_text(name, str(value))
         due = (now + datetime.timedelta(seconds=lead)).timestamp()
-        self.click(ARM, "push button")
+        if click is None:
+            self.click(ARM, "push button")
+        else:
+            click(self.control(ARM, "push button")["extents"])
         if time.time() > due - 0.5:
             raise AssertionError("the test was too slow to arm ahead of time")
         return due

@@ -13,6 +13,7 @@ import time
 import psutil
 
 FONT_FILES = (".ttf", ".ttc", ".otf", ".pcf", ".pcf.gz")
+ROLLUP_FIELD = re.compile(r"^(\w+):\s+(\d+) kB$", re.MULTILINE)
 SWITCHES = re.compile(r"(?:non)?voluntary_ctxt_switches:\s+(\d+)")
 
 
@@ -34,6 +35,23 @@ def rss_kib(pid):
         except psutil.NoSuchProcess:
             pass
     return total // 1024
+
+
+def memory_kib(pid):
+    """{"rss", "pss", "private"} of the process and its descendants, in KiB. PSS counts each
+    shared page as the share of it each process mapping it bears; private memory is what no
+    other process maps."""
+    totals = {"rss": 0, "pss": 0, "private": 0}
+    for process in processes(pid):
+        try:
+            with open(f"/proc/{process.pid}/smaps_rollup") as f:
+                kib = {m[1]: int(m[2]) for m in ROLLUP_FIELD.finditer(f.read())}
+        except OSError:
+            continue  # ended meanwhile
+        totals["rss"] += kib["Rss"]
+        totals["pss"] += kib["Pss"]
+        totals["private"] += kib["Private_Clean"] + kib["Private_Dirty"]
+    return totals
 
 
 def rss_per_file(pid):

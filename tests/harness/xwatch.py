@@ -24,6 +24,7 @@ import numpy
 import Xlib.display
 import Xlib.error
 import Xlib.ext.damage
+import Xlib.ext.xtest
 import Xlib.protocol.display
 import Xlib.protocol.event
 import Xlib.X
@@ -166,6 +167,20 @@ class X:
         except Xlib.error.XError:
             return None
         return origin.x, origin.y, geometry.width, geometry.height
+
+    # ---- input ------------------------------------------------------------------------------
+    def move_pointer(self, x, y):
+        """The pointer to x, y on the screen, through XTEST."""
+        Xlib.ext.xtest.fake_input(self.display, Xlib.X.MotionNotify, x=x, y=y)
+        self.display.sync()
+
+    def click_here(self, button=1):
+        """A click where the pointer is, through XTEST; returns {"t", "mono"}: the moment the
+        server had taken the button's release, within a round trip."""
+        Xlib.ext.xtest.fake_input(self.display, Xlib.X.ButtonPress, button)
+        Xlib.ext.xtest.fake_input(self.display, Xlib.X.ButtonRelease, button)
+        self.display.sync()
+        return _now()
 
     def frame_extents(self, window):
         """left, right, top, bottom of the window manager's frame."""
