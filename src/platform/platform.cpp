@@ -5,6 +5,8 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QResource>
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleFactory>
@@ -76,6 +79,22 @@ QAccessibleInterface *pressableLabelAccessible(const QString &, QObject *object)
     return nullptr;
 }
 
+// The family of the font built with the program for the Chinese captions, which holds only the
+// characters of its own texts; empty should it be missing. Registered once, read in place.
+QString captionFamily()
+{
+    static const QString family = [] {
+        const QResource font(u":/ticora/captions.ttf"_s);
+        if (!font.isValid() || font.compressionAlgorithm() != QResource::NoCompression)
+            return QString();
+        const int id = QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char *>(font.data()), qsizetype(font.size())));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QString() : families.constFirst();
+    }();
+    return family;
+}
+
 } // namespace
 
 Platform::Platform(Services services)
@@ -105,6 +124,12 @@ void Platform::setUpWindow(const QString &caption, QSize clientSize, const QIcon
 {
     QFont font = m_window->font();
     font.setPixelSize(fontPixelSize);
+    // Latin text keeps the desktop's font; Chinese comes from the caption font ahead of the
+    // system's fallback, which still serves what the caption font lacks (text the user types).
+    // The default family is named as it resolves: an alias such as "Sans Serif" would be looked
+    // up only after the caption font, which would then set the metrics of every line.
+    if (const QString captions = captionFamily(); !captions.isEmpty())
+        font.setFamilies({QFontInfo(font).family(), captions});
     m_window->setFont(font);
     m_icon = icon;
     // Message boxes and dialogs carry the program's icon too.
