@@ -13,11 +13,13 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QResource>
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QValidator>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +80,23 @@ QAccessibleInterface *pressableLabelAccessible(const QString &, QObject *object)
         return new PressableLabelAccessible(label);
     return nullptr;
 }
+
+// Accepts what "-?[0-9]*" matches, and nothing else. Checked by hand: a regular expression
+// would keep PCRE2's code and the compiled pattern in memory for a rule this small.
+class IntegerValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &pos) const override
+    {
+        const QStringView digits = QStringView(input).sliced(input.startsWith(u'-') ? 1 : 0);
+        if (std::all_of(digits.begin(), digits.end(),
+                        [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return Acceptable;
+        pos = int(input.size());
+        return Invalid;
+    }
+};
 
 // The family of the font built with the program for the Chinese captions, which holds only the
 // characters of its own texts; empty should it be missing. Registered once, read in place.
@@ -208,10 +227,8 @@ void Platform::addEditBox(const QString &name, const QString &parent, QRect geom
         auto *line = new QLineEdit(parentWidget(parent));
         if (settings.centred)
             line->setAlignment(Qt::AlignCenter);
-        if (settings.integerOnly) {
-            static const QRegularExpression integer(u"-?[0-9]*"_s);
-            line->setValidator(new QRegularExpressionValidator(integer, line));
-        }
+        if (settings.integerOnly)
+            line->setValidator(new IntegerValidator(line));
         line->setMaxLength(std::numeric_limits<int>::max());
         box = line;
     }
