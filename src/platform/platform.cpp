@@ -5,16 +5,21 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QResource>
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QValidator>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -76,6 +81,39 @@ QAccessibleInterface *pressableLabelAccessible(const QString &, QObject *object)
     return nullptr;
 }
 
+// Accepts what "-?[0-9]*" matches, and nothing else. Checked by hand: a regular expression
+// would keep PCRE2's code and the compiled pattern in memory for a rule this small.
+class IntegerValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &pos) const override
+    {
+        const QStringView digits = QStringView(input).sliced(input.startsWith(u'-') ? 1 : 0);
+        if (std::all_of(digits.begin(), digits.end(),
+                        [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return Acceptable;
+        pos = int(input.size());
+        return Invalid;
+    }
+};
+
+// The family of the font built with the program for the Chinese captions, which holds only the
+// characters of its own texts; empty should it be missing. Registered once, read in place.
+QString captionFamily()
+{
+    static const QString family = [] {
+        const QResource font(u":/ticora/captions.ttf"_s);
+        if (!font.isValid() || font.compressionAlgorithm() != QResource::NoCompression)
+            return QString();
+        const int id = QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char *>(font.data()), qsizetype(font.size())));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QString() : families.constFirst();
+    }();
+    return family;
+}
+
 } // namespace
 
 Platform::Platform(Services services)
@@ -105,6 +143,12 @@ void Platform::setUpWindow(const QString &caption, QSize clientSize, const QIcon
 {
     QFont font = m_window->font();
     font.setPixelSize(fontPixelSize);
+    // Latin text keeps the desktop's font; Chinese comes from the caption font ahead of the
+    // system's fallback, which still serves what the caption font lacks (text the user types).
+    // The default family is named as it resolves: an alias such as "Sans Serif" would be looked
+    // up only after the caption font, which would then set the metrics of every line.
+    if (const QString captions = captionFamily(); !captions.isEmpty())
+        font.setFamilies({QFontInfo(font).family(), captions});
     m_window->setFont(font);
     m_icon = icon;
     // Message boxes and dialogs carry the program's icon too.
@@ -183,10 +227,8 @@ void Platform::addEditBox(const QString &name, const QString &parent, QRect geom
         auto *line = new QLineEdit(parentWidget(parent));
         if (settings.centred)
             line->setAlignment(Qt::AlignCenter);
-        if (settings.integerOnly) {
-            static const QRegularExpression integer(u"-?[0-9]*"_s);
-            line->setValidator(new QRegularExpressionValidator(integer, line));
-        }
+        if (settings.integerOnly)
+            line->setValidator(new IntegerValidator(line));
         line->setMaxLength(std::numeric_limits<int>::max());
         box = line;
     }

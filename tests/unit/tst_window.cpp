@@ -6,11 +6,14 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -213,6 +216,31 @@ private Q_SLOTS:
             auto *button = static_cast<QPushButton *>(f.platform->widget(name));
             QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) + 8 <= button->width(),
                      qPrintable(name));
+        }
+    }
+
+    // The Chinese captions come from the small font built into the program, which holds every
+    // character of them; the desktop's font still leads, so line metrics and Latin text are its.
+    void captionsComeFromTheBuiltInFont()
+    {
+        Fixture f;
+        const QFont font = f.platform->window()->font();
+        QCOMPARE(font.families().size(), 2);
+        const QString captions = font.families().constLast();
+        QCOMPARE(captions, u"Ticora Captions"_s);
+        QFont desktops = font;
+        desktops.setFamilies({font.families().constFirst()});
+        QCOMPARE(QFontInfo(font).family(), QFontInfo(desktops).family());
+        QCOMPARE(QFontMetricsF(font).ascent(), QFontMetricsF(desktops).ascent());
+        QCOMPARE(QFontMetricsF(font).height(), QFontMetricsF(desktops).height());
+        const QRawFont captionFont = QRawFont::fromFont(QFont(captions));
+        QCOMPARE(captionFont.familyName(), captions);
+        QString texts = u"当前时间："_s;
+        for (const ControlDefinition &c : controlDefinitions)
+            texts += c.text;
+        for (const QChar c : std::as_const(texts)) {
+            if (c.unicode() > 0x7f)
+                QVERIFY2(captionFont.supportsCharacter(c), qPrintable(QString(c)));
         }
     }
 
