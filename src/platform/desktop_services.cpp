@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QTranslator>
 #include <QUrl>
 
@@ -115,6 +116,12 @@ public:
 // GStreamer takes stock of its plugins, so that arming never holds the window up.
 class DesktopMusicPlayer final : public MusicPlayer {
 public:
+    DesktopMusicPlayer()
+    {
+        m_start.setSingleShot(true);
+        QObject::connect(&m_start, &QTimer::timeout, &m_context, [this] { playPending(); });
+    }
+
     ~DesktopMusicPlayer() override
     {
         if (m_loader)
@@ -135,18 +142,20 @@ public:
 
     void play(int loops, const QString &path) override
     {
-        if (m_player) {
-            m_player->play(loops, path);
-            return;
-        }
-        // Armed moments before its second, the reminder may come while the player still loads.
         m_pending = Request{loops, path};
-        load();
+        // Started from the event loop rather than here: the alert box is shown right after this
+        // call, and the sound system's threads getting to work would hold it back. Armed moments
+        // before its second, the reminder may also come while the player still loads.
+        if (m_player)
+            m_start.start(0);
+        else
+            load();
     }
 
     void stop() override
     {
         m_pending.reset();
+        m_start.stop();
         if (m_player)
             m_player->stop();
     }
@@ -176,10 +185,16 @@ private:
         if (m_unavailable)
             return;
         m_player.reset(m_create());
-        if (const std::optional<Request> request = std::exchange(m_pending, std::nullopt))
-            m_player->play(request->loops, request->path);
+        if (m_pending)
+            playPending();
         else
             m_player->prepare(m_wanted);
+    }
+
+    void playPending()
+    {
+        if (const std::optional<Request> request = std::exchange(m_pending, std::nullopt))
+            m_player->play(request->loops, request->path);
     }
 
     // Runs on the loader thread.
@@ -204,6 +219,7 @@ private:
     }
 
     QObject m_context;
+    QTimer m_start;
     std::unique_ptr<QThread> m_loader;
     Create m_create = nullptr;
     QString m_wanted; // to make ready once loaded

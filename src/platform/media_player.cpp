@@ -120,16 +120,14 @@ extern "C" Q_DECL_EXPORT bool ticora_load_player_backend()
     }
     g_signal_add_emission_hook(g_signal_lookup("element-added", GST_TYPE_BIN), 0,
                                ticora::letTrackSelectorsFollowTheStream, nullptr, nullptr);
-    // The plugins an MP3's pipeline is built from, loaded now rather than on the main thread.
+    // The elements an MP3's pipeline is built from, each made once now so that their plugins
+    // are loaded and their classes set up here rather than on the main thread at the first
+    // alert, which would hold its box back.
     for (const char *name : {"uridecodebin", "decodebin", "typefind", "id3demux", "mpegaudioparse",
                              "mpg123audiodec", "input-selector", "queue", "audioconvert",
                              "audioresample", "volume", "autoaudiosink", "pulsesink"}) {
-        GstElementFactory *factory = gst_element_factory_find(name);
-        if (!factory)
-            continue;
-        if (GstPluginFeature *loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory)))
-            gst_object_unref(loaded);
-        gst_object_unref(factory);
+        if (GstElement *element = gst_element_factory_make(name, nullptr))
+            gst_object_unref(gst_object_ref_sink(element));
     }
     return true;
 }
