@@ -62,8 +62,9 @@ def measure_all(args, session, maps, programs):
     memory[ticora.name] = measure.ticora_memory_and_idle(session, maps, ticora, args.idle_s,
                                                          music)
     log("Ticora alerts and clock line")
-    alerts, clock, loop = measure.alerts(session, maps, ticora, args.run_s, args.loop_s, music)
-    return startup, memory, alerts, clock, loop
+    alerts, clock, loop, wakeups = measure.alerts(session, maps, ticora, args.run_s,
+                                                  args.loop_s, music)
+    return startup, memory, alerts, clock, loop, wakeups
 
 
 def main():

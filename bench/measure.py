@@ -1,7 +1,9 @@
 """The measurements: start-up, memory, idle cost, alert timing, the clock line and the music
 loop, all from outside the programs. Their pauses are part of what is measured (a program
 left alone this long, a box left open that long), so they are fixed on purpose."""
+import json
 import os
+import subprocess
 import sys
 import time
 
@@ -110,11 +112,14 @@ def ticora_memory_and_idle(session, maps, ticora, idle_s, music):
 def alerts(session, maps, ticora, run_s, loop_s, music):
     """Alerts one after another for run_s seconds, the clock line watched throughout; then one
     alert left to loop its music for loop_s seconds. Returns the alerts, the clock line's
-    errors and the loop's cost."""
+    errors, the loop's cost and a plain process's wake-up delays meanwhile."""
     app = programs.start_ticora(session, ticora)
-    clock = recording = button = None
+    clock = recording = button = lateness = None
     records = []
     try:
+        lateness = session.processes.start(
+            ["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "lateness.py")],
+            "lateness", session.env, session.log_dir, stdout=subprocess.PIPE)
         # Out of the way of the alert box, which is centred on the screen.
         session.move(app.window, 0, 0)
         programs.prepare_for_alerts(app, music)
@@ -140,6 +145,8 @@ def alerts(session, maps, ticora, run_s, loop_s, music):
                 f"box {shown}")
         clock_to = time.time()
         clock.close()
+        session.processes.stop(lateness)
+        wakeups = json.loads(lateness.stdout.read())
         for record in records:
             record["sound"] = _first_sound(recording, record["due_mono"])
         recording.stop()
@@ -161,10 +168,13 @@ def alerts(session, maps, ticora, run_s, loop_s, music):
             clock.close()
         if button:
             button.close()
+        if lateness:
+            session.processes.stop(lateness)
+            lateness.stdout.close()
         if recording:
             recording.stop()
         app.end()
-    return records, clock_line_errors(clock_from, clock_to, clock.events), loop
+    return records, clock_line_errors(clock_from, clock_to, clock.events), loop, wakeups
 
 
 def _first_sound(recording, due_mono):

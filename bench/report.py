@@ -101,7 +101,7 @@ def spread(values):
     return {"min": min(values), "median": statistics.median(values), "max": max(values)}
 
 
-def report(args, contenders, startup, memory, alerts, clock, loop):
+def report(args, contenders, startup, memory, alerts, clock, loop, wakeups):
     """The table's Markdown, the notes' lines and the packages' versions."""
     names = [c.name for c in contenders]
     problems = {c.name: c.problem for c in contenders if c.problem}
@@ -212,6 +212,10 @@ def report(args, contenders, startup, memory, alerts, clock, loop):
         put(row(f"Alarm timer: due seconds skipped / doubled over {len(alerts)} alerts",
                 "alarm timer", verdict("alarm timer", {"skipped": missed, "doubled": doubled})),
             tic, f"{missed} / {doubled}")
+    if wakeups is not None:
+        put(row("For reference: a plain process's wake-up delay beside the alerts "
+                "(median / p99 / max)"), tic,
+            f"{wakeups['median_ms']:.1f} / {wakeups['p99_ms']:.1f} / {wakeups['max_ms']:.1f} ms")
     if loop is not None:
         share = 100 * loop["cpu_s"] / loop["seconds"]
         put(row(f"CPU while the alert's MP3 loops ({loop['seconds']:.0f} s)", "music loop",
@@ -290,6 +294,9 @@ session bus and PulseAudio with a null sink, as the end-to-end tests run):
 - Clock line: every change of the clock line's pixels is caught through the X DAMAGE
   extension during the whole alert run (window shown); each wall-clock second must show
   exactly one change, and no text may come back.
+- Wake-up delay: a plain process (bench/lateness.py) sleeps to the start of each 10 ms
+  slot throughout the alert run, as the program sleeps to each second; how late it woke is
+  the machine's own delay, which the slowest alerts and armings cannot beat.
 - Alarm timer: an alert whose box is not mapped within its due second counts as skipped;
   a second box during the same alert as doubled.
 - Music loop: CPU time of the program while the box stays open and the two-second MP3
