@@ -169,7 +169,8 @@ def alerts(session, maps, ticora, run_s, loop_s, music):
         if button:
             button.close()
         if lateness:
-            session.processes.stop(lateness)
+            if lateness.returncode is None:
+                session.processes.stop(lateness)
             lateness.stdout.close()
         if recording:
             recording.stop()
