@@ -91,9 +91,8 @@ class ArmButton:
 
     def __init__(self, session, app):
         self.session, self.app = session, app
-        x, y, w, h = app.control(ARM, "push button")["extents"]
-        left, top, _, _ = session.x.geometry(app.window)
-        self.watcher = RegionWatcher(session, app.window, (x - left, y - top, w, h))
+        self.watcher = RegionWatcher(
+            session, app.window, in_window(session, app, app.control(ARM, "push button")))
         self.timings = []
 
     def click(self, extents):
@@ -182,8 +181,12 @@ def close_alert(session, maps, alert):
         raise AssertionError("the alert box did not close on Enter")
 
 
-def clock_line_rect(session, app):
-    """Where the clock line lies in Ticora's window: x, y, w, h."""
-    x, y, w, h = app.clock_line()["extents"]
+def in_window(session, app, control):
+    """Where a control found on the accessibility bus lies in Ticora's window: x, y, w, h."""
+    x, y, w, h = control["extents"]
     left, top, _, _ = session.x.geometry(app.window)
     return x - left, y - top, w, h
+
+
+def clock_line_rect(session, app):
+    return in_window(session, app, app.clock_line())
