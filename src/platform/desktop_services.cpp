@@ -61,34 +61,74 @@ class DesktopMessageBox final : public MessageBox {
     static constexpr int minimumBoxWidth = 260;
 
 public:
+    DesktopMessageBox()
+    {
+        m_buildAhead.setSingleShot(true);
+        // A box's first build, and a window's, take milliseconds the due second should not
+        // wait for; a process's first box takes tens of them, which the click that asked for
+        // it should not wait for either: so the build waits until the click has been drawn.
+        QObject::connect(&m_buildAhead, &QTimer::timeout, &m_buildAhead, [this] {
+            m_ready = build(m_readyStyle, m_readyTitle);
+            m_ready->winId();
+        });
+    }
+
+    void prepare(int style, const QString &title) override
+    {
+        m_ready.reset();
+        m_readyStyle = style;
+        m_readyTitle = title;
+        m_buildAhead.start(0);
+    }
+
     int show(const QString &text, int style, const QString &title) override
     {
-        QMessageBox box(style == 16 ? QMessageBox::Critical : QMessageBox::Information, title, {},
-                        QMessageBox::Ok);
-        box.setTextFormat(Qt::PlainText);
+        // Taken out before it shows, so that a box opened while this one waits builds its own.
+        std::unique_ptr<QMessageBox> box;
+        if (m_ready && m_readyStyle == style && m_readyTitle == title)
+            box = std::move(m_ready);
+        else
+            box = build(style, title);
         // A box grows with its text, beyond the screen if need be, and its OK button with it:
         // a reminder of a whole page could then never be acknowledged. What does not fit is
         // shown in part, and whole in the details, which scroll.
-        const QFontMetrics metrics(box.font());
-        const QSize screen = box.screen()->availableGeometry().size();
+        const QFontMetrics metrics(box->font());
+        const QSize screen = box->screen()->availableGeometry().size();
         const QString beginning = beginningThatFits(
             text, [&](const QString &shown) { return fitsMessageBox(shown, metrics, screen); });
-        box.setText(beginning);
+        box->setText(beginning);
         if (beginning != text)
-            box.setDetailedText(text);
-        // Sized to its text alone, a short reminder makes a box so narrow that the window
-        // manager cuts its title down to a letter.
-        if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
-            grid->addItem(new QSpacerItem(minimumBoxWidth, 0), grid->rowCount(), 0, 1,
-                          grid->columnCount());
-        box.setWindowModality(Qt::ApplicationModal);
-        // The box has no parent so that it shows even while the window sits in the tray.
-        box.setWindowIcon(QApplication::windowIcon());
-        box.exec();
+            box->setDetailedText(text);
+        box->exec();
         // OK is its only answer, the details button only shows the text: however the box was
         // closed, that was the answer.
         return 0;
     }
+
+private:
+    static std::unique_ptr<QMessageBox> build(int style, const QString &title)
+    {
+        // The box has no parent so that it shows even while the window sits in the tray.
+        auto box = std::make_unique<QMessageBox>(style == 16 ? QMessageBox::Critical
+                                                             : QMessageBox::Information,
+                                                 title, QString(), QMessageBox::Ok);
+        box->setTextFormat(Qt::PlainText);
+        // Sized to its text alone, a short reminder makes a box so narrow that the window
+        // manager cuts its title down to a letter.
+        if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+            grid->addItem(new QSpacerItem(minimumBoxWidth, 0), grid->rowCount(), 0, 1,
+                          grid->columnCount());
+        box->setWindowModality(Qt::ApplicationModal);
+        box->setWindowIcon(QApplication::windowIcon());
+        box->ensurePolished();
+        return box;
+    }
+
+    // The box the next show() of this style and title opens, built and given its window ahead.
+    std::unique_ptr<QMessageBox> m_ready;
+    int m_readyStyle = 0;
+    QString m_readyTitle;
+    QTimer m_buildAhead;
 };
 
 class DesktopFileDialog final : public FileDialog {

@@ -567,6 +567,11 @@ int Platform::messageBox(const QString &text, int style, const QString &title)
     return m_services.messageBox->show(text, style, title);
 }
 
+void Platform::prepareMessageBox(int style, const QString &title)
+{
+    m_services.messageBox->prepare(style, title);
+}
+
 void Platform::showFileDialog(const QString &name)
 {
     const QScopedValueRollback<std::optional<qint64>> present(m_replayedSecond, std::nullopt);

@@ -105,6 +105,8 @@ public:
     // The clock; while a missed second is ticked late, that second.
     QDateTime now() const;
     int messageBox(const QString &text, int style, const QString &title);
+    // Builds ahead the box the next messageBox() of this style and title opens.
+    void prepareMessageBox(int style, const QString &title);
     // Shows the file dialog modally; its file name then holds the choice, or the empty text
     // when the dialog was cancelled.
     void showFileDialog(const QString &name);

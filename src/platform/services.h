@@ -24,6 +24,9 @@ public:
     // Modal: returns once the box is closed; events keep being dispatched meanwhile.
     // Returns 0 for the OK button.
     virtual int show(const QString &text, int style, const QString &title) = 0;
+    // Builds ahead, in the background, the box that the next show() of this style and title
+    // opens, so that the box then has only its text to take before it appears.
+    virtual void prepare(int style, const QString &title) = 0;
 };
 
 class FileDialog {

@@ -8,6 +8,10 @@ namespace ticora {
 
 namespace {
 
+// The alert: an information box titled with the program's name.
+constexpr int alertStyle = 64;
+constexpr QStringView alertTitle = u"Ticora";
+
 bool isArmed(Platform &platform)
 {
     return platform.interval(u"时钟1"_s) != 0;
@@ -47,9 +51,10 @@ void onArmClicked(Platform &platform)
     platform.setInterval(u"时钟1"_s, 1000);
     platform.setDisabled(u"按钮1"_s, true);
     platform.setDisabled(u"按钮2"_s, false);
-    // Getting the player ready now leaves only starting the music to the due second, which
-    // reads the path afresh all the same.
+    // Getting the player and the box ready now leaves only starting the music and showing the
+    // text to the due second, which reads both afresh all the same.
     platform.prepareMusic(platform.content(u"编辑框5"_s));
+    platform.prepareMessageBox(alertStyle, alertTitle.toString());
 }
 
 void onDisarmClicked(Platform &platform)
@@ -78,7 +83,7 @@ void onAlarmTick(Platform &platform)
     const QString music = platform.content(u"编辑框5"_s);
     if (!music.isEmpty())
         platform.playMusic(-1, music);
-    platform.messageBox(platform.content(u"编辑框4"_s), 64, u"Ticora"_s);
+    platform.messageBox(platform.content(u"编辑框4"_s), alertStyle, alertTitle.toString());
     // However the box was closed, the music stops with it: an alarm that goes on playing
     // after its box is gone has no way left to be silenced.
     platform.stopMusic();

@@ -52,8 +52,14 @@ public:
             whileOpen();
         return result;
     }
+    void prepare(int style, const QString &title) override
+    {
+        prepared.push_back({{}, style, title});
+    }
 
     std::vector<ShownBox> shown;
+    // Each box built ahead, by style and title.
+    std::vector<ShownBox> prepared;
     std::function<void()> whileOpen;
     int result = 0;
 };

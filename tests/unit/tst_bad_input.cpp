@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +25,7 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString text;
     QString detailedText;
+    const QMessageBox *box = nullptr;
     int answerButtons = 0;
     bool fitsClosed = false;
     bool fitsOpened = false;
@@ -39,7 +41,8 @@ bool onScreen(const QWidget *widget)
 
 // Shows the box as the program does and, once it is up, looks at it, opens its details if it
 // has any, and closes it with a mouse click on OK, as a user would.
-SeenBox showAndClickOk(const QString &text)
+SeenBox showAndClickOk(MessageBox &boxes, const QString &text, int style = 64,
+                       const QString &title = u"Ticora"_s)
 {
     SeenBox seen;
     QTimer poll;
@@ -50,6 +53,7 @@ SeenBox showAndClickOk(const QString &text)
             return;
         poll.stop();
         QAbstractButton *ok = box->button(QMessageBox::Ok);
+        seen.box = box;
         seen.title = box->windowTitle();
         seen.icon = box->icon();
         seen.text = box->text();
@@ -65,8 +69,22 @@ SeenBox showAndClickOk(const QString &text)
         QTest::mouseClick(ok, Qt::LeftButton);
     });
     poll.start();
-    seen.answer = desktopServices().messageBox->show(text, 64, u"Ticora"_s);
+    seen.answer = boxes.show(text, style, title);
     return seen;
+}
+
+SeenBox showAndClickOk(const QString &text)
+{
+    return showAndClickOk(*desktopServices().messageBox, text);
+}
+
+QMessageBox *hiddenBox()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && !box->isVisible())
+            return box;
+    }
+    return nullptr;
 }
 
 void paste(QLineEdit *box, const QString &text)
@@ -204,6 +222,39 @@ private Q_SLOTS:
         const QChar next = text.at(beginning.size());
         QVERIFY(!next.isLowSurrogate());
         QVERIFY(next.category() != QChar::Mark_NonSpacing);
+    }
+
+    // The alert's box is built ahead at arming, window and all, and the next alert shows that
+    // very box with its text, once. A box of another kind meanwhile is one of its own.
+    void aBoxBuiltAheadShowsOnce()
+    {
+        const std::unique_ptr<MessageBox> boxes = std::move(desktopServices().messageBox);
+        boxes->prepare(64, u"Ticora"_s);
+        QTRY_VERIFY(hiddenBox());
+        const QPointer<QMessageBox> ahead = hiddenBox();
+        const void *const aheadAddress = ahead.data();
+        QVERIFY(ahead->testAttribute(Qt::WA_WState_Created));
+
+        const SeenBox error = showAndClickOk(*boxes, u"请输入完整信息！"_s, 16, u"错误"_s);
+        QCOMPARE(error.title, u"错误"_s);
+        QCOMPARE(error.icon, QMessageBox::Critical);
+        QVERIFY(error.box != ahead);
+        QVERIFY(ahead);
+
+        // A text bigger than the screen, which the box built before it must still fit.
+        const QString text = manyLines(5000);
+        const SeenBox alert = showAndClickOk(*boxes, text, 64, u"Ticora"_s);
+        QVERIFY(alert.box == aheadAddress); // gone now; its address only names it
+        QCOMPARE(alert.title, u"Ticora"_s);
+        QCOMPARE(alert.icon, QMessageBox::Information);
+        QCOMPARE(alert.detailedText, text);
+        QVERIFY(alert.fitsClosed);
+        QVERIFY(alert.fitsOpened);
+        QVERIFY(!ahead);
+
+        const SeenBox next = showAndClickOk(*boxes, u"stand up"_s, 64, u"Ticora"_s);
+        QCOMPARE(next.text, u"stand up"_s);
+        QCOMPARE(next.detailedText, QString());
     }
 };
 

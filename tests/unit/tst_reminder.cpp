@@ -95,6 +95,7 @@ private Q_SLOTS:
         QCOMPARE(f.box->shown, std::vector{incomplete});
         QCOMPARE(stateOf(*f.platform), initial);
         QVERIFY(f.player->prepared.isEmpty());
+        QVERIFY(f.box->prepared.empty()); // the error box is not built ahead
         QCOMPARE(f.platform->content(u"编辑框5"_s), u"/music/a.mp3"_s);
     }
 
@@ -192,6 +193,8 @@ private Q_SLOTS:
         QVERIFY(f.box->shown.empty());
         f.nextSecond(); // :10
         QCOMPARE(f.box->shown, (std::vector<ShownBox>{{u"stand up"_s, 64, u"Ticora"_s}}));
+        // The box built ahead at arming is the one that showed.
+        QCOMPARE(f.box->prepared, (std::vector<ShownBox>{{{}, 64, u"Ticora"_s}}));
         QCOMPARE(logWhileOpen, QStringList{u"play -1 /music/闹钟 #1.mp3"_s});
         QCOMPARE(f.player->log, (QStringList{u"play -1 /music/闹钟 #1.mp3"_s, u"stop"_s}));
         QCOMPARE(stateOf(*f.platform), notArmed);
