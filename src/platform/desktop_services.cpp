@@ -59,14 +59,17 @@ public:
 
 class DesktopMessageBox final : public MessageBox {
     static constexpr int minimumBoxWidth = 260;
+    static constexpr int buildAheadDelayMs = 100;
 
 public:
     DesktopMessageBox()
     {
         m_buildAhead.setSingleShot(true);
-        // A box's first build, and a window's, take milliseconds the due second should not
-        // wait for; a process's first box takes tens of them, which the click that asked for
-        // it should not wait for either: so the build waits until the click has been drawn.
+        // A box's build, and its window's, take milliseconds the due second should not wait
+        // for. A process's first box takes tens of them, which the click that asked for it
+        // should not wait for either: the click's look reaches the screen only once the event
+        // loop has gone idle, so a build on its next pass would hold it up. A tenth of a second
+        // later it is long drawn; an alert due sooner builds its own box.
         QObject::connect(&m_buildAhead, &QTimer::timeout, &m_buildAhead, [this] {
             m_ready = build(m_readyStyle, m_readyTitle);
             m_ready->winId();
@@ -78,16 +81,18 @@ public:
         m_ready.reset();
         m_readyStyle = style;
         m_readyTitle = title;
-        m_buildAhead.start(0);
+        m_buildAhead.start(buildAheadDelayMs);
     }
 
     int show(const QString &text, int style, const QString &title) override
     {
         // Taken out before it shows, so that a box opened while this one waits builds its own.
         std::unique_ptr<QMessageBox> box;
-        if (m_ready && m_readyStyle == style && m_readyTitle == title)
+        if (m_readyStyle == style && m_readyTitle == title) {
+            m_buildAhead.stop();
             box = std::move(m_ready);
-        else
+        }
+        if (!box)
             box = build(style, title);
         // A box grows with its text, beyond the screen if need be, and its OK button with it:
         // a reminder of a whole page could then never be acknowledged. What does not fit is
