@@ -27,6 +27,7 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include <ctime>
 #include <optional>
 #include <utility>
 
@@ -55,6 +56,13 @@ QString caseInsensitive(const QString &pattern)
 class SystemClock final : public Clock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+    qint64 nowUs() const override
+    {
+        // The clock QDateTime reads too.
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return qint64(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+    }
 };
 
 class DesktopMessageBox final : public MessageBox {

@@ -417,7 +417,7 @@ void Platform::tick(Timer &timer, qint64 second)
 
 qint64 Platform::currentSecond() const
 {
-    return SecondAligner::secondOf(m_services.clock->now().toMSecsSinceEpoch());
+    return SecondAligner::secondOf(m_services.clock->nowUs());
 }
 
 Platform::Control &Platform::control(const QString &name, Kind kind)

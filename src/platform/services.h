@@ -16,6 +16,8 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
+    // The same clock in microseconds since the epoch, for waking up right on its seconds.
+    virtual qint64 nowUs() const { return now().toMSecsSinceEpoch() * 1000; }
 };
 
 class MessageBox {
