@@ -14,15 +14,30 @@ class LoadSampler:
     def __init__(self):
         self.loads = []
         self.seen = {}  # pid: (name, CPU seconds when first seen, CPU seconds when last seen)
+        self._me = psutil.Process()
+        self._own = set()
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
 
+    def _is_own(self, process):
+        # The benchmark's own desktops are not other load. Its descendants are remembered, so
+        # that a server orphaned while its desktop is torn down still counts as its own, and
+        # its ancestry is looked up, so that one started since the list was taken does too.
+        if process.pid in self._own:
+            return True
+        try:
+            own = any(parent.pid == self._me.pid for parent in process.parents())
+        except psutil.Error:
+            return False
+        if own:
+            self._own.add(process.pid)
+        return own
+
     def _look(self):
-        # The benchmark's own desktop is not other load.
-        own = {p.pid for p in psutil.Process().children(recursive=True)}
+        self._own.update(p.pid for p in self._me.children(recursive=True))
         for process in psutil.process_iter(["name", "cpu_times"]):
-            if process.pid in own or process.info["name"] not in BUSY:
+            if process.info["name"] not in BUSY or self._is_own(process):
                 continue
             times = process.info["cpu_times"]
             if times is None:
