@@ -108,13 +108,15 @@ def hour_run(binary, minutes, period, result):
                 for box in app.windows(ALERT_TITLE):
                     app.press_ok(box)
             clock.read()
-            if alerts == 1:
-                result["after_first"] = figures(app.pid)
             if alerts % 10 == 0:
                 log(f"hour run: {alerts} alerts, {len(faults)} faults, "
                     f"RSS {rss_kib(app.pid)} KiB")
             wait_for(lambda: time.monotonic() >= cycle + period, timeout=period + 5,
                      interval=0.1, what="the next round")
+            # Read where the end is read, once the round is over: just after a box is closed,
+            # the player's streams and threads are still changing.
+            if alerts == 1:
+                result["after_first"] = figures(app.pid)
         result["end"] = figures(app.pid)
         result["alerts"] = alerts
         result["minutes"] = (time.monotonic() - began) / 60
