@@ -1,6 +1,7 @@
 #include "desktop_services.h"
 
 #include "services.h"
+#include "system_clock.h"
 #include "text_fitting.h"
 #include "tray_clicks.h"
 
@@ -27,7 +28,6 @@
 #include <QTranslator>
 #include <QUrl>
 
-#include <ctime>
 #include <optional>
 #include <utility>
 
@@ -52,18 +52,6 @@ QString caseInsensitive(const QString &pattern)
     }
     return result;
 }
-
-class SystemClock final : public Clock {
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
-    qint64 nowUs() const override
-    {
-        // The clock QDateTime reads too.
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        return qint64(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
-    }
-};
 
 class DesktopMessageBox final : public MessageBox {
     static constexpr int minimumBoxWidth = 260;

@@ -1,10 +1,10 @@
 #include "fakes.h"
 #include "platform/second_pulse.h"
+#include "platform/system_clock.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
-#include <ctime>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -22,17 +22,6 @@ public:
     QDateTime now() const override { return QDateTime::fromMSecsSinceEpoch(nowUsValue / 1000); }
     qint64 nowUs() const override { return nowUsValue; }
     qint64 nowUsValue;
-};
-
-class MachineClock final : public Clock {
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
-    qint64 nowUs() const override
-    {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        return qint64(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
-    }
 };
 
 } // namespace
@@ -202,7 +191,7 @@ private Q_SLOTS:
     // begun.
     void pulseWakesOnTheRealClock()
     {
-        MachineClock clock;
+        SystemClock clock;
         SecondPulse realPulse(clock);
         QList<qint64> lateByUs;
         connect(&realPulse, &SecondPulse::second, this,

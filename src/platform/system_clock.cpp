@@ -1,0 +1,20 @@
+#include "system_clock.h"
+
+#include <ctime>
+
+namespace ticora {
+
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTime();
+}
+
+qint64 SystemClock::nowUs() const
+{
+    // The clock QDateTime reads too.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+}
+
+} // namespace ticora

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "services.h"
+
+namespace ticora {
+
+// The machine's wall clock.
+class SystemClock final : public Clock {
+public:
+    QDateTime now() const override;
+    qint64 nowUs() const override;
+};
+
+} // namespace ticora
