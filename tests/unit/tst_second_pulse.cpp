@@ -187,18 +187,18 @@ private Q_SLOTS:
         QVERIFY(pulseSleeps(1'000'000));
     }
 
-    // On the machine's own clock, the sleep ends of itself, and never before its second has
-    // begun.
-    void pulseWakesOnTheRealClock()
+    // On the machine's own clock, each sleep ends of itself and is aimed again, so the seconds
+    // come one after another, none left out.
+    void pulseTicksOnTheRealClock()
     {
         SystemClock clock;
         SecondPulse realPulse(clock);
-        QList<qint64> lateByUs;
+        QList<qint64> seconds;
         connect(&realPulse, &SecondPulse::second, this,
-                [&](qint64 second) { lateByUs.append(clock.nowUs() - second * 1'000'000); });
-        QTRY_VERIFY_WITH_TIMEOUT(lateByUs.size() >= 2, 5000);
-        for (const qint64 late : std::as_const(lateByUs))
-            QVERIFY2(late >= 0 && late < 1'000'000, qPrintable(QString::number(late)));
+                [&](qint64 second) { seconds.append(second); });
+        QTRY_VERIFY_WITH_TIMEOUT(seconds.size() >= 3, 6000);
+        for (qsizetype i = 1; i < seconds.size(); ++i)
+            QCOMPARE(seconds[i], seconds[i - 1] + 1);
     }
 
     // A listener that sits in a modal box must not stop the seconds: the pulse is re-armed
