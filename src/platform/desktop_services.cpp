@@ -1,8 +1,8 @@
 #include "desktop_services.h"
 
+#include "message_box.h"
 #include "services.h"
 #include "system_clock.h"
-#include "text_fitting.h"
 #include "tray_clicks.h"
 
 #include <QApplication>
@@ -14,14 +14,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontMetrics>
-#include <QGridLayout>
 #include <QLibrary>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
-#include <QMessageBox>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -52,85 +48,6 @@ QString caseInsensitive(const QString &pattern)
     }
     return result;
 }
-
-class DesktopMessageBox final : public MessageBox {
-    static constexpr int minimumBoxWidth = 260;
-    static constexpr int buildAheadDelayMs = 100;
-
-public:
-    DesktopMessageBox()
-    {
-        m_buildAhead.setSingleShot(true);
-        // A box's build, and its window's, take milliseconds the due second should not wait
-        // for. A process's first box takes tens of them, which the click that asked for it
-        // should not wait for either: the click's look reaches the screen only once the event
-        // loop has gone idle, so a build on its next pass would hold it up. A tenth of a second
-        // later it is long drawn; an alert due sooner builds its own box.
-        QObject::connect(&m_buildAhead, &QTimer::timeout, &m_buildAhead, [this] {
-            m_ready = build(m_readyStyle, m_readyTitle);
-            m_ready->winId();
-        });
-    }
-
-    void prepare(int style, const QString &title) override
-    {
-        m_ready.reset();
-        m_readyStyle = style;
-        m_readyTitle = title;
-        m_buildAhead.start(buildAheadDelayMs);
-    }
-
-    int show(const QString &text, int style, const QString &title) override
-    {
-        // Taken out before it shows, so that a box opened while this one waits builds its own.
-        std::unique_ptr<QMessageBox> box;
-        if (m_readyStyle == style && m_readyTitle == title) {
-            m_buildAhead.stop();
-            box = std::move(m_ready);
-        }
-        if (!box)
-            box = build(style, title);
-        // A box grows with its text, beyond the screen if need be, and its OK button with it:
-        // a reminder of a whole page could then never be acknowledged. What does not fit is
-        // shown in part, and whole in the details, which scroll.
-        const QFontMetrics metrics(box->font());
-        const QSize screen = box->screen()->availableGeometry().size();
-        const QString beginning = beginningThatFits(
-            text, [&](const QString &shown) { return fitsMessageBox(shown, metrics, screen); });
-        box->setText(beginning);
-        if (beginning != text)
-            box->setDetailedText(text);
-        box->exec();
-        // OK is its only answer, the details button only shows the text: however the box was
-        // closed, that was the answer.
-        return 0;
-    }
-
-private:
-    static std::unique_ptr<QMessageBox> build(int style, const QString &title)
-    {
-        // The box has no parent so that it shows even while the window sits in the tray.
-        auto box = std::make_unique<QMessageBox>(style == 16 ? QMessageBox::Critical
-                                                             : QMessageBox::Information,
-                                                 title, QString(), QMessageBox::Ok);
-        box->setTextFormat(Qt::PlainText);
-        // Sized to its text alone, a short reminder makes a box so narrow that the window
-        // manager cuts its title down to a letter.
-        if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
-            grid->addItem(new QSpacerItem(minimumBoxWidth, 0), grid->rowCount(), 0, 1,
-                          grid->columnCount());
-        box->setWindowModality(Qt::ApplicationModal);
-        box->setWindowIcon(QApplication::windowIcon());
-        box->ensurePolished();
-        return box;
-    }
-
-    // The box the next show() of this style and title opens, built and given its window ahead.
-    std::unique_ptr<QMessageBox> m_ready;
-    int m_readyStyle = 0;
-    QString m_readyTitle;
-    QTimer m_buildAhead;
-};
 
 class DesktopFileDialog final : public FileDialog {
 public:
@@ -411,9 +328,13 @@ void prepareApplication()
 
 Services desktopServices()
 {
-    return {std::make_unique<SystemClock>(),       std::make_unique<DesktopMessageBox>(),
-            std::make_unique<DesktopFileDialog>(), std::make_unique<DesktopMusicPlayer>(),
-            std::make_unique<DesktopBrowser>(),    std::make_unique<SystemTray>()};
+    auto clock = std::make_shared<SystemClock>();
+    return {clock,
+            desktopMessageBox(clock),
+            std::make_unique<DesktopFileDialog>(),
+            std::make_unique<DesktopMusicPlayer>(),
+            std::make_unique<DesktopBrowser>(),
+            std::make_unique<SystemTray>()};
 }
 
 } // namespace ticora

@@ -18,6 +18,8 @@ public:
     virtual QDateTime now() const = 0;
     // The same clock in microseconds since the epoch, for waking up right on its seconds.
     virtual qint64 nowUs() const { return now().toMSecsSinceEpoch() * 1000; }
+    // Milliseconds of a clock that is never set, for how long something has lasted.
+    virtual qint64 steadyMs() const = 0;
 };
 
 class MessageBox {
@@ -27,7 +29,10 @@ public:
     // Returns 0 for the OK button.
     virtual int show(const QString &text, int style, const QString &title) = 0;
     // Builds ahead, in the background, the box that the next show() of this style and title
-    // opens, so that the box then has only its text to take before it appears.
+    // opens, so that the box then has only its text to take before it appears. Such a box
+    // comes at a moment of its own rather than in answer to the user, who may be at work in
+    // another program: it shows in front of it, and is not closed by keys and clicks meant for
+    // it.
     virtual void prepare(int style, const QString &title) = 0;
 };
 
@@ -69,7 +74,7 @@ public:
 };
 
 struct Services {
-    std::unique_ptr<Clock> clock;
+    std::shared_ptr<Clock> clock;
     std::unique_ptr<MessageBox> messageBox;
     std::unique_ptr<FileDialog> fileDialog;
     std::unique_ptr<MusicPlayer> player;

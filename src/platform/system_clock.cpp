@@ -17,4 +17,11 @@ qint64 SystemClock::nowUs() const
     return qint64(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
 }
 
+qint64 SystemClock::steadyMs() const
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
 } // namespace ticora

@@ -9,6 +9,7 @@ class SystemClock final : public Clock {
 public:
     QDateTime now() const override;
     qint64 nowUs() const override;
+    qint64 steadyMs() const override;
 };
 
 } // namespace ticora

@@ -23,9 +23,16 @@ public:
         m_now = m_now.addMSecs(stepOnRead);
         return reading;
     }
+    qint64 steadyMs() const override { return m_steadyMs; }
+    // Sets the wall clock, as its user or a time server does; the steady clock goes on.
     void set(const QDateTime &now) { m_now = now; }
-    void advanceSecond() { m_now = m_now.addSecs(1); }
-    void advanceMs(qint64 ms) { m_now = m_now.addMSecs(ms); }
+    // Time passing, on both clocks.
+    void advanceSecond() { advanceMs(1000); }
+    void advanceMs(qint64 ms)
+    {
+        m_now = m_now.addMSecs(ms);
+        m_steadyMs += ms;
+    }
 
     mutable int readings = 0;
     // Moves the clock on by this much after each reading.
@@ -33,6 +40,7 @@ public:
 
 private:
     mutable QDateTime m_now;
+    qint64 m_steadyMs = 0;
 };
 
 struct ShownBox {

@@ -21,6 +21,7 @@ public:
     {}
     QDateTime now() const override { return QDateTime::fromMSecsSinceEpoch(nowUsValue / 1000); }
     qint64 nowUs() const override { return nowUsValue; }
+    qint64 steadyMs() const override { return 0; }
     qint64 nowUsValue;
 };
 
