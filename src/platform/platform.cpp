@@ -364,8 +364,13 @@ void Platform::showWindow()
         line->selectAll();
 }
 
-void Platform::tickTimers(qint64 second)
+void Platform::tickTimers(qint64 epochSecond)
 {
+    // Timers count the seconds of the local wall clock, which a change to or from summer time,
+    // or of the time zone, moves against the epoch: a time of day that the wall clock jumped
+    // over is then a second missed like any other, and one it goes back over comes again.
+    const int offset = m_services.clock->now().offsetFromUtc();
+    const qint64 second = epochSecond + offset;
     // Handlers may wait in a modal box while later seconds are ticked from inside it. Controls
     // are never removed, so a timer stays where it is meanwhile.
     for (const QString &name : m_timerOrder) {
@@ -378,20 +383,25 @@ void Platform::tickTimers(qint64 second)
             timer.lastSecond = second;
             continue;
         }
-        if (timer.missed == MissedSeconds::Replayed && !replayMissedSeconds(timer, second))
+        if (timer.missed == MissedSeconds::Replayed
+            && !replayMissedSeconds(timer, second, offset))
             continue;
         tick(timer, second);
     }
 }
 
-bool Platform::replayMissedSeconds(Timer &timer, qint64 second)
+bool Platform::replayMissedSeconds(Timer &timer, qint64 second, int offset)
 {
     // A day of them brings each time of day round once; more would only repeat it.
     constexpr qint64 secondsPerDay = 86400;
     const qint64 first = std::max(timer.lastSecond, second - secondsPerDay) + 1;
     for (qint64 missed = first; missed < second; ++missed) {
         {
-            const QScopedValueRollback replaying(m_replayedSecond, std::optional(missed));
+            // Told as the wall clock would have read then. A time of day it jumped over has no
+            // moment of its own in the time zone, so each is told at the offset of now.
+            const QScopedValueRollback replaying(
+                m_replayed, std::optional(QDateTime::fromSecsSinceEpoch(
+                                missed - offset, Qt::OffsetFromUTC, offset)));
             tick(timer, missed);
         }
         // Stopped or started afresh by its handler, or ticked from inside it while it waited in
@@ -417,7 +427,8 @@ void Platform::tick(Timer &timer, qint64 second)
 
 qint64 Platform::currentSecond() const
 {
-    return SecondAligner::secondOf(m_services.clock->nowUs());
+    const Clock &clock = *m_services.clock;
+    return SecondAligner::secondOf(clock.nowUs()) + clock.now().offsetFromUtc();
 }
 
 Platform::Control &Platform::control(const QString &name, Kind kind)
@@ -555,15 +566,15 @@ void Platform::setWindowState(int state)
 
 QDateTime Platform::now() const
 {
-    if (m_replayedSecond)
-        return QDateTime::fromSecsSinceEpoch(*m_replayedSecond);
+    if (m_replayed)
+        return *m_replayed;
     return m_services.clock->now();
 }
 
 int Platform::messageBox(const QString &text, int style, const QString &title)
 {
     // What runs while the box waits lives in the present, however late the tick that opened it.
-    const QScopedValueRollback<std::optional<qint64>> present(m_replayedSecond, std::nullopt);
+    const QScopedValueRollback<std::optional<QDateTime>> present(m_replayed, std::nullopt);
     return m_services.messageBox->show(text, style, title);
 }
 
@@ -574,7 +585,7 @@ void Platform::prepareMessageBox(int style, const QString &title)
 
 void Platform::showFileDialog(const QString &name)
 {
-    const QScopedValueRollback<std::optional<qint64>> present(m_replayedSecond, std::nullopt);
+    const QScopedValueRollback<std::optional<QDateTime>> present(m_replayed, std::nullopt);
     Control &dialog = control(name, Kind::FileDialog);
     const QString filter = dialog.filter;
     const QString chosen = m_services.fileDialog->chooseFile(filter);

@@ -134,8 +134,9 @@ private:
         int intervalMs = 0;
         int secondsSinceTick = 0;
         MissedSeconds missed = MissedSeconds::Skipped;
-        // The latest wall-clock second the timer has been through: the one it was started in,
-        // or the one of its latest tick.
+        // The latest second of the local wall clock the timer has been through: the one it was
+        // started in, or the one of its latest tick. Counted from the epoch as if the local
+        // time were UTC.
         qint64 lastSecond = 0;
         bool inHandler = false;
         std::function<void()> onTick;
@@ -155,9 +156,10 @@ private:
     Control &control(const QString &name, Kind kind);
     const Control &control(const QString &name, Kind kind) const;
     QWidget *parentWidget(const QString &parent) const;
-    void tickTimers(qint64 second);
-    // Ticks the seconds the timer missed before this one; false once it no longer wants them.
-    bool replayMissedSeconds(Timer &timer, qint64 second);
+    void tickTimers(qint64 epochSecond);
+    // Ticks the seconds the timer missed before this one, of the local wall clock at that
+    // offset from UTC; false once it no longer wants them.
+    bool replayMissedSeconds(Timer &timer, qint64 second, int offset);
     void tick(Timer &timer, qint64 second);
     qint64 currentSecond() const;
     void bringBackIfTrayGone();
@@ -173,7 +175,7 @@ private:
     std::function<void(int)> m_onTrayEvent;
     QIcon m_icon;
     // The missed second being ticked late, which now() reports.
-    std::optional<qint64> m_replayedSecond;
+    std::optional<QDateTime> m_replayed;
     // Hidden through setWindowVisible(), so that only the tray icon can bring it back.
     bool m_hiddenInTray = false;
 };

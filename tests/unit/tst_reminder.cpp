@@ -2,6 +2,7 @@
 #include "reminder/reminder.h"
 
 #include <QElapsedTimer>
+#include <QTimeZone>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -38,7 +39,15 @@ void fill(Platform &p, const QString &hour, const QString &minute, const QString
     p.setContent(u"编辑框5"_s, music);
 }
 
+// A move of the clock: on by that many seconds, then, if named, into that time zone.
+struct ClockMove {
+    qint64 seconds;
+    QByteArray zone;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(ClockMove)
 
 namespace QTest {
 template <> char *toString(const ReminderState &s)
@@ -368,6 +377,104 @@ private Q_SLOTS:
         QCOMPARE(f.player->playing, QString());
         QCOMPARE(stateOf(*f.platform), notArmed);
         QVERIFY(presentInBox);
+    }
+
+    // The local clock jumps at the changes to and from summer time, and when the time zone is
+    // changed: a time of day it jumps over fires once, at the first second after the jump; one
+    // that comes twice fires at the first of the two. Armed at start; each move sets the
+    // clock on by that many seconds, or into another time zone, and wakes the pulse.
+    void wallClockJumpsFireOnce_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QTime>("due");
+        QTest::addColumn<QList<ClockMove>>("moves");
+        QTest::addColumn<int>("firesAt"); // the move whose wake-up opens the box
+        QTest::addColumn<QTime>("told");  // the time of day the alarm was told it was then
+        const QTimeZone berlin("Europe/Berlin");
+        const QTimeZone newYork("America/New_York");
+        const auto seconds = [](int count) { return QList<ClockMove>(count, ClockMove{1, {}}); };
+
+        // Berlin's summer time begins on 28 March 2027: 01:59:59 is followed by 03:00:00.
+        const QDateTime berlinSpring(QDate(2027, 3, 28), QTime(1, 59, 50), berlin);
+        QTest::newRow("Berlin spring, due in the hour skipped")
+            << berlinSpring << QTime(2, 0, 10) << seconds(20) << 9 << QTime(2, 0, 10);
+        QTest::newRow("Berlin spring, due at its last second")
+            << berlinSpring << QTime(2, 59, 59) << seconds(20) << 9 << QTime(2, 59, 59);
+        QTest::newRow("Berlin spring, due just before it")
+            << berlinSpring << QTime(1, 59, 59) << seconds(20) << 8 << QTime(1, 59, 59);
+        QTest::newRow("Berlin spring, due as it ends")
+            << berlinSpring << QTime(3, 0, 0) << seconds(20) << 9 << QTime(3, 0, 0);
+        QTest::newRow("Berlin spring, due just after it")
+            << berlinSpring << QTime(3, 0, 1) << seconds(20) << 10 << QTime(3, 0, 1);
+        // New York's begins on 14 March 2027, at 2 o'clock too.
+        QTest::newRow("New York spring, due in the hour skipped")
+            << QDateTime(QDate(2027, 3, 14), QTime(1, 59, 55), newYork) << QTime(2, 30, 0)
+            << seconds(10) << 4 << QTime(2, 30, 0);
+
+        // Berlin's ends on 31 October 2027: 02:59:59 summer time is followed by 02:00:00.
+        QTest::newRow("Berlin autumn, due in the hour that comes twice")
+            << QDateTime(QDate(2027, 10, 31), QTime(1, 59, 55), berlin) << QTime(2, 0, 5)
+            << seconds(3 * 3600) << 9 << QTime(2, 0, 5);
+        // 02:30 summer time, the first of the two; named in UTC, as the local name is both.
+        QTest::newRow("Berlin autumn, armed after its first time")
+            << QDateTime(QDate(2027, 10, 31), QTime(0, 30, 0), Qt::UTC).toTimeZone(berlin)
+            << QTime(2, 10, 0) << seconds(3600) << 2399 << QTime(2, 10, 0);
+        // New York's ends on 7 November 2027: 01:59:59 summer time is followed by 01:00:00.
+        QTest::newRow("New York autumn, due in the hour that comes twice")
+            << QDateTime(QDate(2027, 11, 7), QTime(5, 29, 55), Qt::UTC).toTimeZone(newYork)
+            << QTime(1, 30, 0) << seconds(2 * 3600) << 4 << QTime(1, 30, 0);
+
+        // The user, or the computer moving with them, changes the time zone from London
+        // (summer time, UTC+1) to Shanghai (UTC+8): the clock shows seven hours later at once.
+        const QDateTime london(QDate(2027, 6, 1), QTime(10, 0, 0), QTimeZone("Europe/London"));
+        const QTimeZone shanghai("Asia/Shanghai");
+        const QList<ClockMove> toShanghai
+            = seconds(2) + QList<ClockMove>{{1, shanghai.id()}} + seconds(3);
+        QTest::newRow("zone changed forward, due in the hours jumped over")
+            << london << QTime(15, 0, 0) << toShanghai << 2 << QTime(15, 0, 0);
+        QTest::newRow("zone changed forward, due just after the jump")
+            << london << QTime(17, 0, 4) << toShanghai << 3 << QTime(17, 0, 4);
+        // And back: the hours come again, and so does a time of day in them.
+        QTest::newRow("zone changed back, due in the hours that come again")
+            << QDateTime(QDate(2027, 6, 1), QTime(17, 0, 0), shanghai) << QTime(10, 0, 5)
+            << (seconds(2) + QList<ClockMove>{{1, "Europe/London"}} + seconds(5)) << 4
+            << QTime(10, 0, 5);
+    }
+    void wallClockJumpsFireOnce()
+    {
+        QFETCH(QDateTime, start);
+        QFETCH(QTime, due);
+        QFETCH(QList<ClockMove>, moves);
+        QFETCH(int, firesAt);
+        QFETCH(QTime, told);
+        QVERIFY(start.isValid());
+        Fixture f(start);
+        f.platform->showWindow();
+        fill(*f.platform, QString::number(due.hour()), QString::number(due.minute()),
+             QString::number(due.second()), u"换时间了"_s);
+        onArmClicked(*f.platform);
+        qsizetype move = 0;
+        QList<qsizetype> openedAt;
+        QTime tickTime; // what the alarm's latest tick was told
+        QTime toldWhenDue;
+        f.platform->onTick(u"时钟1"_s, [&] {
+            tickTime = f.platform->now().time();
+            onAlarmTick(*f.platform);
+        });
+        f.box->whileOpen = [&] {
+            openedAt << move;
+            toldWhenDue = tickTime;
+        };
+        for (move = 0; move < moves.size(); ++move) {
+            QDateTime next = f.clock->now().addSecs(moves[move].seconds);
+            if (!moves[move].zone.isEmpty())
+                next = next.toTimeZone(QTimeZone(moves[move].zone));
+            f.clock->set(next);
+            f.platform->pulse().wake();
+        }
+        QCOMPARE(openedAt, QList<qsizetype>{firesAt});
+        QCOMPARE(toldWhenDue, told);
+        QCOMPARE(stateOf(*f.platform), notArmed);
     }
 
     // The worst a gap can cost: a whole day of seconds ticked at once, none of them due.
