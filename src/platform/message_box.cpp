@@ -2,7 +2,7 @@
 
 #include "acknowledgement_guard.h"
 #include "text_fitting.h"
-#include "x11_server_time.h"
+#include "x11_focus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -110,6 +110,9 @@ private:
 class DesktopMessageBox final : public MessageBox {
     static constexpr int minimumBoxWidth = 260;
     static constexpr int buildAheadDelayMs = 100;
+    // How often, and how many times, a box that comes unbidden asks again for the focus.
+    static constexpr int focusRequestGapMs = 100;
+    static constexpr int focusRequests = 20;
 
 public:
     explicit DesktopMessageBox(std::shared_ptr<const Clock> clock)
@@ -189,15 +192,29 @@ private:
 
     // As exec() does, but the box is shown only once the program knows the X server's present
     // time, so that the window manager lets it in front of the program the user is at work in.
+    // A key the user types meanwhile may still keep the focus from it: GNOME decides a moment
+    // after the box is mapped, with the time it was mapped with. So it asks again, each time
+    // with the time of then, until it has the focus.
     void runUnbidden(QMessageBox &box)
     {
         box.winId();
         QEventLoop loop;
         QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
         std::unique_ptr<GuardedBox> guard;
-        afterServerTimeTaken(box, [&] {
+        QTimer askAgain;
+        askAgain.setInterval(focusRequestGapMs);
+        int requestsLeft = focusRequests;
+        QObject::connect(&askAgain, &QTimer::timeout, &box, [&] {
+            if (hasKeyboardFocus(box) || --requestsLeft < 0) {
+                askAgain.stop();
+                return;
+            }
+            afterServerTimeTaken(box, [&box](quint32 now) { askForFocus(box, now); });
+        });
+        afterServerTimeTaken(box, [&](quint32) {
             guard = std::make_unique<GuardedBox>(box, *m_clock);
             box.show();
+            askAgain.start();
         });
         loop.exec(QEventLoop::DialogExec);
     }

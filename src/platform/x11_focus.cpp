@@ -1,4 +1,4 @@
-#include "x11_server_time.h"
+#include "x11_focus.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #endif
 
@@ -17,24 +18,45 @@ namespace ticora {
 namespace {
 
 #if QT_CONFIG(xcb)
+template <typename Reply> using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+// Qt's own X connection, or none where the program is not on X. Other platforms may offer
+// the interface too, with no X connection behind it.
+xcb_connection_t *qtConnection()
+{
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 && QGuiApplication::platformName() == u"xcb" ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    const XReply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(connection,
+                              xcb_intern_atom(connection, false, uint16_t(strlen(name)), name),
+                              nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
 // The X server stamps the event that tells of a property change with its present time; Qt
 // takes that time in as its own once it has handled the event. A property of no meaning,
 // appended nothing, makes such an event.
 class ServerTimeTaker final : public QObject, public QAbstractNativeEventFilter {
 public:
-    // Should the event never come, the window is shown all the same, this much later.
+    // Should the event never come, then() runs all the same, this much later.
     static constexpr int patienceMs = 100;
 
-    ServerTimeTaker(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t marker,
-                    std::function<void()> then)
-        : m_window(window)
+    ServerTimeTaker(QWidget &window, xcb_connection_t *connection, xcb_atom_t marker,
+                    std::function<void(quint32)> then)
+        : QObject(&window)
+        , m_window(xcb_window_t(window.winId()))
         , m_marker(marker)
         , m_then(std::move(then))
     {
         qGuiApp->installNativeEventFilter(this);
-        QTimer::singleShot(patienceMs, this, &ServerTimeTaker::done);
-        xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, marker, XCB_ATOM_INTEGER,
-                            32, 0, nullptr);
+        QTimer::singleShot(patienceMs, this, [this] { done(XCB_CURRENT_TIME); });
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, m_window, marker,
+                            XCB_ATOM_INTEGER, 32, 0, nullptr);
         xcb_flush(connection);
     }
 
@@ -50,58 +72,84 @@ public:
         const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
         if (notify->window == m_window && notify->atom == m_marker) {
             // Qt takes the time in only after this filter has seen the event.
-            QMetaObject::invokeMethod(this, &ServerTimeTaker::done, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, time = notify->time] { done(time); }, Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
-    void done()
+    void done(quint32 serverTime)
     {
         if (m_then)
-            std::exchange(m_then, nullptr)();
+            std::exchange(m_then, nullptr)(serverTime);
         deleteLater();
     }
 
     xcb_window_t m_window;
     xcb_atom_t m_marker;
-    std::function<void()> m_then;
+    std::function<void(quint32)> m_then;
 };
-
-xcb_atom_t markerAtom(xcb_connection_t *connection)
-{
-    static const xcb_atom_t atom = [connection] {
-        constexpr char name[] = "_TICORA_SERVER_TIME";
-        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(connection,
-                                  xcb_intern_atom(connection, false, sizeof name - 1, name),
-                                  nullptr),
-            &std::free);
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }();
-    return atom;
-}
 #endif
 
 } // namespace
 
-void afterServerTimeTaken(QWidget &window, std::function<void()> then)
+void afterServerTimeTaken(QWidget &window, std::function<void(quint32)> then)
 {
 #if QT_CONFIG(xcb)
-    // Other platforms may offer the interface too, with no X connection behind it.
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 && QGuiApplication::platformName() == u"xcb") {
-        xcb_connection_t *connection = x11->connection();
-        if (const xcb_atom_t marker = markerAtom(connection); marker != XCB_ATOM_NONE) {
-            new ServerTimeTaker(connection, xcb_window_t(window.winId()), marker,
-                                std::move(then));
+    if (xcb_connection_t *connection = qtConnection()) {
+        static const xcb_atom_t marker = atom(connection, "_TICORA_SERVER_TIME");
+        if (marker != XCB_ATOM_NONE) {
+            new ServerTimeTaker(window, connection, marker, std::move(then));
             return;
         }
     }
 #else
     Q_UNUSED(window);
 #endif
-    then();
+    then(0);
+}
+
+void askForFocus(QWidget &window, quint32 serverTime)
+{
+#if QT_CONFIG(xcb)
+    // As Qt asks, but with the time given rather than Qt's, and whether or not Qt has yet
+    // heard that the window is mapped.
+    if (xcb_connection_t *connection = qtConnection()) {
+        static const xcb_atom_t activeWindow = atom(connection, "_NET_ACTIVE_WINDOW");
+        constexpr uint32_t fromApplication = 1;
+        xcb_client_message_event_t request{};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = xcb_window_t(window.winId());
+        request.type = activeWindow;
+        request.data.data32[0] = fromApplication;
+        request.data.data32[1] = serverTime;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_send_event(connection, false, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&request));
+        xcb_flush(connection);
+        return;
+    }
+#else
+    Q_UNUSED(serverTime);
+#endif
+    window.activateWindow();
+}
+
+bool hasKeyboardFocus(QWidget &window)
+{
+#if QT_CONFIG(xcb)
+    // Qt may count a window as active that the window manager has not given the focus.
+    if (xcb_connection_t *connection = qtConnection()) {
+        const XReply<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr),
+            &std::free);
+        return focus && focus->focus == xcb_window_t(window.winId());
+    }
+#endif
+    return window.isActiveWindow();
 }
 
 } // namespace ticora

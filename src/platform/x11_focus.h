@@ -1,18 +1,30 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <functional>
 
 class QWidget;
 
 namespace ticora {
 
-// Runs then() once Qt's X connection has taken in the X server's present time, so that a
-// window shown from it carries a user time, and asks for the focus with a time, later than any
-// key or click the user has made so far. Qt stamps both with the time of the last event the
-// program received, which for a program that sat in the tray may be hours old; window managers
-// then keep the focus from the new window, as from any that comes up unasked while the user
-// types elsewhere. The window must have its native window already. Not on X, then() runs at
-// once.
-void afterServerTimeTaken(QWidget &window, std::function<void()> then);
+// Window managers keep the focus from a window that comes up unasked while its user types
+// elsewhere (focus-stealing prevention): they compare the time the window was shown, or asked
+// for the focus, with that of the user's last key or click. Qt stamps both with the time of
+// the last event the program received, which for a program that sat in the tray may be hours
+// old. These take the X server's time of now instead. Elsewhere than on X they do what the
+// toolkit does.
+
+// Runs then() with the X server's present time once Qt's X connection has taken it in as its
+// own, so that a window shown from then() carries it as its user time and in its own request
+// for the focus. The window must have its native window already; should it go first, then()
+// does not run. Not on X, then() runs at once, with 0.
+void afterServerTimeTaken(QWidget &window, std::function<void(quint32 serverTime)> then);
+
+// Asks the window manager for the focus for a shown window, as of that server time.
+void askForFocus(QWidget &window, quint32 serverTime);
+
+// Whether the window has the keyboard focus, as the X server has it.
+bool hasKeyboardFocus(QWidget &window);
 
 } // namespace ticora

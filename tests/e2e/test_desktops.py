@@ -9,12 +9,20 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 from harness.media import make_tone_mp3  # noqa: E402
+from harness.work import Editor  # noqa: E402
+from harness.xwatch import MapWatcher  # noqa: E402
 from harness.processes import wait_for  # noqa: E402
-from harness.program import (MAIN_TITLE, TRAY_TOGGLE_ENTRY, TRAY_TOOLTIP, DISARMED,  # noqa: E402
-                             Program)
+from harness.program import (ALERT_TITLE, ARM, ARMED, DISARMED, MAIN_TITLE,  # noqa: E402
+                             TRAY_TOGGLE_ENTRY, TRAY_TOOLTIP, Program)
 from harness.kde import Kde  # noqa: E402
 from harness.sessions import Gnome, LXQt, OpenboxTrayer, Xfce  # noqa: E402
 from harness.testcase import artifacts_dir  # noqa: E402
+
+def until(moment):
+    """Waits for a time.time() to come."""
+    wait_for(lambda: time.time() >= moment, timeout=max(0.0, moment - time.time()) + 5,
+             interval=0.01, what=f"{moment:.2f}")
+
 
 DESKTOPS = [
     (OpenboxTrayer, "pulseaudio"),
@@ -25,6 +33,15 @@ DESKTOPS = [
 ]
 TONE_SECONDS = 30  # outlasts the test's listening, so that only OK can stop it
 PLAYING = 0.8  # share of 50 ms slices above silence while music is heard
+LEAD = 6  # seconds from arming to the due second
+# The user types about eleven keys a second, spaces and line breaks among them, from
+# TYPING_BEFORE seconds before the due second to TYPING_AFTER seconds after it.
+KEY_GAP = 0.09
+TYPING_BEFORE, TYPING_AFTER = 2.0, 3.0
+TYPED = ("the plan for today\nread the notes and write back " * 3)[
+    :round((TYPING_BEFORE + TYPING_AFTER) / KEY_GAP)]
+PAUSE = 1.0  # seconds the user stops before pressing Return on the box
+CLICKING_AFTER = 0.5  # seconds of clicking on after the box appeared
 
 
 class DesktopDay:
@@ -59,6 +76,132 @@ class DesktopDay:
 
     def wait_hidden(self, program, what):
         wait_for(lambda: self.session.is_hidden(program.window), timeout=10, what=what)
+
+    def arm_and_put_away(self, program, text, music, other):
+        """Arms from the window, puts it away and goes back to the other program. Returns the
+        due second."""
+        s = self.session
+        self.toggle_from_tray(program)
+        self.wait_shown(program, "the window back for arming")
+        s.activate(program.window)
+        due = program.arm(text, music=music, lead=LEAD)
+        # A busy shell now and then drops a click; its user sees 确定 still there, and clicks
+        # it again.
+        try:
+            program.assert_buttons(ARMED, within=1.0)
+        except AssertionError:
+            program.click(ARM, "push button")
+            program.assert_buttons(ARMED)
+        s.minimise(program.window)
+        self.wait_hidden(program, "the window away before the alert")
+        s.activate(other.window)
+        return due
+
+    def assert_above_from_the_start(self, maps, box, other, due):
+        """The box shows above the other program from the moment any of it shows, within its
+        due second, and stays there. Lying within the other program's frame, the box shows
+        nothing while it is beneath it: a window manager that maps a window before it raises it
+        may have it there for a moment."""
+        s = self.session
+        box_frame, other_frame = s.x.top_of(box), s.x.top_of(other.window)
+        bx, by, bw, bh = s.x.geometry(box_frame)
+        ox, oy, ow, oh = s.x.geometry(other_frame)
+        self.assertTrue(ox <= bx and oy <= by and bx + bw <= ox + ow and by + bh <= oy + oh,
+                        "the box does not lie within the other program's window")
+        mapped = maps.wait(lambda e: e["kind"] == "map" and e["frame"] == box_frame, 2)
+        self.assertIsNotNone(mapped, "the box's appearance went unseen")
+        orders = [(t, frames) for t, frames in maps.orders_since(mapped["t"])
+                  if box_frame in frames and other_frame in frames]
+        above = [frames.index(box_frame) > frames.index(other_frame) for _, frames in orders]
+        self.assertIn(True, above, "the box never came above the program the user works in")
+        first = above.index(True)
+        self.assertLess(orders[first][0], due + 1, "the box came above it after its second")
+        self.assertNotIn(False, above[first:], "the box went beneath it again")
+        if first:
+            print(f"{s.name}: the box came up beneath, and above "
+                  f"{(orders[first][0] - mapped['t']) * 1000:.1f} ms later", file=sys.stderr)
+        self.assertTrue(s.x.is_above(box, other.window),
+                        "the box went beneath the program the user works in")
+
+    def close_with_return_after_a_pause(self, box, recording):
+        """The user pauses, the box open and its music playing all along; then Return closes
+        it and stops the music."""
+        s = self.session
+        self.assertTrue(s.x.is_viewable(box), "keys or clicks meant for the other program "
+                        "closed the box")
+        paused = recording.offset(time.monotonic())
+        until(time.time() + PAUSE)
+        self.assertTrue(s.x.is_viewable(box), "the box closed by itself")
+        # The recording lags the sound a little.
+        wait_for(lambda: recording.seconds() > paused + PAUSE, timeout=5,
+                 what="the pause on the recording")
+        self.assertGreater(recording.audible_fraction(paused, paused + PAUSE), PLAYING,
+                           "the music stopped while the box was open")
+        s.key("Return")
+        wait_for(lambda: not s.x.is_viewable(box), timeout=5,
+                 what="Return after a pause to close the box")
+        silent_from = recording.offset(time.monotonic()) + 0.3
+        wait_for(lambda: recording.seconds() > silent_from + 1.0, timeout=5,
+                 what="a second of recording after the box closed")
+        self.assertEqual(recording.audible_fraction(silent_from, silent_from + 1.0), 0.0,
+                         "the music plays on after the box closed")
+
+    def alert_while_typing(self, program, music, fullscreen):
+        """The user types in another program from before the due second to after it. Returns
+        where the box's OK button was."""
+        s = self.session
+        other = Editor(s)
+        self.addCleanup(other.end)
+        text = "全屏时到点" if fullscreen else "该开会了"
+        due = self.arm_and_put_away(program, text, music, other)
+        if fullscreen:
+            other.go_fullscreen()
+        maps = MapWatcher(s)
+        self.addCleanup(maps.close)
+        recording = s.sound.record()
+        self.addCleanup(recording.stop)
+        until(due - TYPING_BEFORE)
+        typed = s.type_text(TYPED, KEY_GAP)
+
+        alert = program.await_alert(due, text)
+        self.assert_above_from_the_start(maps, alert.window, other, due)
+        ok_place = program.ok_button()["extents"]
+        typed(timeout=TYPING_BEFORE + len(TYPED) * KEY_GAP + 5)
+        self.assertGreater(time.time(), due + TYPING_AFTER - 1, "the typing ended early")
+        self.assertTrue(s.x.is_above(alert.window, other.window))
+        print(f"{s.name}{' full screen' if fullscreen else ''}: the editor was given "
+              f"{len(other.keys())} of the {len(TYPED)} keys typed", file=sys.stderr)
+        self.close_with_return_after_a_pause(alert.window, recording)
+        program.assert_buttons(DISARMED)
+        other.end()
+        return ok_place
+
+    def alert_under_clicks(self, program, music, ok_place):
+        """The user clicks, again and again, where the box's OK comes up, from just before the
+        due second to half a second after the box appeared."""
+        s = self.session
+        other = Editor(s)
+        self.addCleanup(other.end)
+        due = self.arm_and_put_away(program, "点到了吗", music, other)
+        maps = MapWatcher(s)
+        self.addCleanup(maps.close)
+        recording = s.sound.record()
+        self.addCleanup(recording.stop)
+
+        def box_mapped():
+            return maps.wait(lambda e: e["kind"] == "map" and e["pid"] == program.pid
+                             and e["title"] == ALERT_TITLE, 0)
+
+        x, y, w, h = ok_place
+        until(due - 0.3)
+        while (mapped := box_mapped()) is None or time.time() < mapped["t"] + CLICKING_AFTER:
+            s.click_at(x + w // 2, y + h // 2)
+            if time.time() > due + 3:
+                raise AssertionError("no alert under the clicks")
+        self.assertLess(mapped["t"], due + 1, "the box missed its second")
+        self.close_with_return_after_a_pause(mapped["client"], recording)
+        program.assert_buttons(DISARMED)
+        other.end()
 
     def test_a_day_with_ticora(self):
         try:
@@ -97,34 +240,12 @@ class DesktopDay:
             s.click_tray(program.pid, button=3)
             self.assertFalse(s.popup_menu_shown(), "a right click opened a menu")
 
-        # Armed from the window, then the window away and the user at work elsewhere.
-        self.toggle_from_tray(program)
-        self.wait_shown(program, "the window back for arming")
-        s.activate(program.window)
-        due = program.arm("该开会了", music=music, lead=6)
-        s.minimise(program.window)
-        self.wait_hidden(program, "the window away before the alert")
-        other = s.start_other_program()
-        s.activate(other)
-        recording = s.sound.record()
-
-        alert = program.await_alert(due, "该开会了")
-        box, seen = alert.window, alert.seen
-        stack = s.stacking()
-        self.assertIn(box, stack)
-        self.assertGreater(stack.index(box), stack.index(other),
-                           "the alert lies beneath the program the user works in")
-        heard_from = recording.offset(seen) + 0.3
-        self.assertGreater(recording.audible_fraction(heard_from, heard_from + 1.0), PLAYING,
-                           "no music with the alert")
-
-        closed = program.press_ok(box)
-        silent_from = recording.offset(closed) + 0.3
-        self.assertEqual(recording.audible_fraction(silent_from, silent_from + 1.0), 0.0,
-                         "the music plays on after OK")
-        self.assertTrue(s.is_hidden(program.window), "the alert brought the window back")
-        program.assert_buttons(DISARMED)
-        program.assert_alive()
+        # Armed from the window, then the window away and the user at work in another program,
+        # typing on through the alert's second; then full screen; then clicking where the box
+        # comes up.
+        ok_place = self.alert_while_typing(program, music, fullscreen=False)
+        self.alert_while_typing(program, music, fullscreen=True)
+        self.alert_under_clicks(program, music, ok_place)
 
         handle = s.tray_handle(program.pid)
         self.toggle_from_tray(program)

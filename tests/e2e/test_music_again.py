@@ -27,6 +27,7 @@ class MusicAgainTest(DesktopTestCase):
             wait_for(lambda: recording.first_sound(after_s=shown) is not None, timeout=3,
                      what=f"the music of alert {alert_number}")
             # Closed long before the clip has played through.
+            app.wait_ready()
             s.activate(alert.window)
             s.key("Return")
             wait_for(lambda: not s.x.is_viewable(alert.window), timeout=5,

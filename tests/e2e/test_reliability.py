@@ -2,6 +2,7 @@
 """A reminder is never lost and never doubled, on the real program: asleep through its second,
 the clock stepped over it, the clock stepped back onto it while its box is open, and the sound
 server restarted before it. Each checks what the user sees and hears."""
+import datetime
 import os
 import signal
 import sys
@@ -18,6 +19,7 @@ from harness.testcase import DesktopTestCase, main  # noqa: E402
 TONE_SECONDS = 30  # outlasts each test's listening, so that only OK stops it
 SLICE = 0.05
 LATE_BY_AT_MOST = 1.5  # seconds from the program's waking to its late alert
+JUMP_AFTER = 6  # seconds from setting the program's clock to the change to summer time
 
 
 def until(moment):
@@ -114,6 +116,28 @@ class ReliabilityTest(DesktopTestCase):
         self.assertLess(time.time(), due - 1, "the sound server took too long to restart")
         alert = self.app.await_alert(due, "音响重启")
         self.assert_music_until_ok(recording, alert.window, alert.seen)
+
+
+class SummerTimeTest(DesktopTestCase):
+    """Berlin's summer time begins on 28 March 2027: its clocks go from 01:59:59 to 03:00:00."""
+
+    def test_reminder_due_in_the_hour_skipped_fires_as_it_ends(self):
+        clock = FakeClock(self.session)
+        app = self.start(dict(clock.env, TZ="Europe/Berlin"))
+        summer = datetime.datetime(2027, 3, 28, 1, 0, 0, tzinfo=datetime.timezone.utc)
+        # The program's clock set to a few seconds before the change, and armed for a time of
+        # day in the hour skipped.
+        offset = round(summer.timestamp() - JUMP_AFTER - time.time())
+        clock.step(offset)
+        jump = summer.timestamp() - offset  # on the real clock
+        app.arm("夏令时开始了", lead=3, times=lambda *_: (2, 0, 10))
+        app.assert_buttons(ARMED)
+        self.assertLess(time.time(), jump - 1, "the test was too slow to arm ahead of the jump")
+        alert = app.await_alert(jump, "夏令时开始了")
+        shown = app.clock()
+        self.assertEqual((shown.date(), shown.hour), (datetime.date(2027, 3, 28), 3))
+        app.press_ok(alert.window)
+        app.assert_buttons(DISARMED)
 
 
 if __name__ == "__main__":

@@ -107,10 +107,12 @@ class ReminderTest(DesktopTestCase):
         s = self.session
 
         def escape(box):
+            self.app.wait_ready()
             s.activate(box)
             s.key("Escape")
 
         def title_bar_close(box):
+            self.app.wait_ready()
             x, y, w, _ = s.x.geometry(box)
             _, right, top, _ = s.x.frame_extents(box)
             s.click_at(x + w + right - top // 2, y - top // 2)
@@ -150,6 +152,7 @@ class ReminderTest(DesktopTestCase):
                 alert = self.await_alert(self.arm(what, path), what)
                 others = [n for n in self.app.tree() if n["name"] not in (MAIN_TITLE, "Ticora")]
                 self.assertEqual(others, [], "something else showed up with the alert")
+                self.app.wait_ready()
                 s.activate(alert.window)
                 s.key("Return")
                 self.assert_gone(alert.window)

@@ -106,6 +106,7 @@ class TrayToggleTest(TrayTestCase):
 
         alert = self.app.await_alert(due, "Tea is ready")
         self.assertTrue(self.hidden(), "the alert does not bring the window back")
+        self.app.wait_ready()
         s.activate(alert.window)
         s.key("Return")
         wait_for(lambda: not self.app.windows("Ticora"), what="the alert box to close")

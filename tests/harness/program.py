@@ -192,22 +192,30 @@ class Program:
         if x - left < 0 or y - top < 0 or x + w + right > width or y + h + bottom > height:
             raise AssertionError(f"the box {w}x{h} at {x},{y} runs off the {width}x{height} "
                                  "screen")
-        ok = self._ok_button(ALERT_TITLE)
+        ok = self.ok_button(ALERT_TITLE)
         ox, oy, ow, oh = ok["extents"]
         if ox < 0 or oy < 0 or ox + ow > width or oy + oh > height:
             raise AssertionError(f"OK at {ok['extents']} lies off the screen")
         return ok
 
-    def _ok_button(self, title):
+    def ok_button(self, title=ALERT_TITLE):
         box = find(self.tree(), "alert", title)
         ok = find(box["children"], "push button", "OK") if box else None
         if ok is None:
             raise AssertionError(f"the box {title!r} has no OK button")
         return ok
 
+    def wait_ready(self, title=ALERT_TITLE, timeout=5.0):
+        """Waits until the box's OK can be pressed, and returns its node: an alert's is greyed
+        for a moment after it appears, so that keys meant for another program cannot close it,
+        as its user sees."""
+        return wait_for(lambda: (ok := self.ok_button(title)) and "enabled" in ok["states"] and ok,
+                        timeout=timeout, what=f"the box {title!r} to be ready")
+
     def press_ok(self, box, title=ALERT_TITLE):
-        """Clicks the box's OK where the screen shows it, and waits for the box to close."""
-        x, y, w, h = self._ok_button(title)["extents"]
+        """Clicks the box's OK where the screen shows it once it can be pressed, and waits for
+        the box to close."""
+        x, y, w, h = self.wait_ready(title)["extents"]
         self.session.click_at(x + w // 2, y + h // 2)
         wait_for(lambda: not self.session.x.is_viewable(box), timeout=5,
                  what="the box to close")

@@ -9,6 +9,7 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 from dataclasses import dataclass
@@ -16,6 +17,7 @@ from dataclasses import dataclass
 import dbus
 import numpy
 
+from . import xwatch
 from .processes import Processes, wait_for
 from .xwatch import X
 
@@ -453,6 +455,15 @@ class Session:
         argv = ["xdotool", "key"] + (["--window", str(window)] if window else []) + list(keys)
         self._run(*argv)
 
+    def type_text(self, text, gap):
+        """Types text as a user at the keyboard does, a key every gap seconds, Return for each
+        line break, into whatever has the focus; returns at once with a function that waits
+        (at most its timeout) for the last key."""
+        typist = self._start([sys.executable, xwatch.__file__, "type", str(round(gap * 1000)),
+                              text], "typist")
+        return lambda timeout: wait_for(lambda: typist.poll() is not None, timeout=timeout,
+                                        what="the typing to end")
+
     def press(self, x, y, button=1):
         """Holds a mouse button down at x, y on the screen; release() lets it go."""
         self._pace_click()
@@ -637,6 +648,19 @@ if (!global._ticora) {
             for (const keyval of keyvals.reverse())
                 keyboard.notify_keyval(now(), keyval, Clutter.KeyState.RELEASED);
         },
+        // One key every gapMs, on the compositor's clock, so that a busy test cannot bunch
+        // them up.
+        type(keyvals, gapMs) {
+            this.keysLeft = keyvals.length;
+            GLib.timeout_add(GLib.PRIORITY_HIGH, gapMs, () => {
+                const keyval = keyvals[keyvals.length - this.keysLeft];
+                keyboard.notify_keyval(now(), keyval, Clutter.KeyState.PRESSED);
+                keyboard.notify_keyval(now(), keyval, Clutter.KeyState.RELEASED);
+                this.keysLeft -= 1;
+                return this.keysLeft > 0 ? GLib.SOURCE_CONTINUE : GLib.SOURCE_REMOVE;
+            });
+        },
+        keysLeft: 0,
         ready() {
             return !Main.layoutManager._startingUp;
         },
@@ -670,7 +694,7 @@ class Gnome(Session):
         shell = (f"mkdir -p /run/systemd && mount -t tmpfs none /run/systemd && exec gnome-shell "
                  f"--headless --wayland --wayland-display={self.env['WAYLAND_DISPLAY']} "
                  f"--virtual-monitor {width}x{height} --unsafe-mode")
-        self._start(["unshare", "-m", "sh", "-c", shell], "gnome-shell")
+        self._start(["unshare", "-m", "sh", "-c", shell], "gnome-shell", env=dict(self.env, MUTTER_DEBUG="focus,x11", MUTTER_VERBOSE="1"))
         self._until(self._started_up, "GNOME Shell's start-up")
         # It starts in the overview, which covers the windows, and with a banner warning of a
         # session as root.
@@ -745,6 +769,16 @@ class Gnome(Session):
                      for k in combination.split("+")]
             keyvals = ", ".join(f"imports.gi.Clutter.KEY_{n}" for n in names)
             self._eval(f"global._ticora.key([{keyvals}]); true")
+
+    def type_text(self, text, gap):
+        """As on the other desktops, typed on the compositor's virtual keyboard: keys sent into
+        XWayland directly would never pass through the shell, which would then not count them
+        as the user's."""
+        names = {" ": "space", "\n": "Return", ",": "comma", ".": "period"}
+        keyvals = ", ".join(f"imports.gi.Clutter.KEY_{names.get(c, c)}" for c in text)
+        self._eval(f"global._ticora.type([{keyvals}], {round(gap * 1000)}); true")
+        return lambda timeout: wait_for(lambda: self._eval("global._ticora.keysLeft") == 0,
+                                        timeout=timeout, what="the typing to end")
 
     def click_tray_menu_entry(self, pid, caption):
         item = self._sni_item(pid)

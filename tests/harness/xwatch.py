@@ -28,6 +28,7 @@ import Xlib.ext.xtest
 import Xlib.protocol.display
 import Xlib.protocol.event
 import Xlib.X
+import Xlib.XK
 
 WM_STATES = {1: "Normal", 3: "Iconic"}  # ICCCM; 0, Withdrawn, and no WM_STATE read as None
 ICONIC_STATE = 3
@@ -211,6 +212,15 @@ class X:
         except Xlib.error.XError:
             return None
 
+    def frames(self):
+        """The root's children, bottom to top: the order the screen shows them in."""
+        return [child.id for child in self.root.query_tree().children]
+
+    def is_above(self, window, other):
+        """Whether window shows above other: their frames, in the order the X server keeps."""
+        frames = self.frames()
+        return frames.index(self.top_of(window)) > frames.index(self.top_of(other))
+
     def selection_owner(self, name):
         owner = self.display.get_selection_owner(self.display.intern_atom(name))
         return owner.id if hasattr(owner, "id") and owner.id else None
@@ -256,6 +266,12 @@ class X:
     def request_iconify(self, window):
         """What a title bar's minimise button asks for (ICCCM WM_CHANGE_STATE)."""
         self._ask_window_manager(window, "WM_CHANGE_STATE", [ICONIC_STATE])
+
+    def request_fullscreen(self, window):
+        """What a program's full-screen command asks for (_NET_WM_STATE, add)."""
+        self._ask_window_manager(window, "_NET_WM_STATE",
+                                 [1, self.display.intern_atom("_NET_WM_STATE_FULLSCREEN"), 0,
+                                  SOURCE_PAGER])
 
     def request_activate(self, window):
         """What a click on a taskbar entry asks for."""
@@ -351,7 +367,9 @@ class MapWatcher(_Watcher):
     """Every top-level window mapped or unmapped on the session's display, as events
     {"t": time.time() the server's event arrived, "mono": its time.monotonic(), "kind": "map"
     or "unmap", "frame": the root's child (the window manager's frame); for a map also
-    "client" (the window inside the frame that has a title), "pid", "class", "title"}."""
+    "client" (the window inside the frame that has a title), "pid", "class", "title", and
+    "frames", the root's children bottom to top as the window appeared; and "kind": "stack"
+    with the new "frames" each time the order of the root's children changes}."""
 
     def __init__(self, session):
         super().__init__(session, "xwatch-maps", "maps")
@@ -360,6 +378,12 @@ class MapWatcher(_Watcher):
         with self._cond:
             return [e for e in self.events
                     if e["t"] >= t and (kind is None or e["kind"] == kind)]
+
+    def orders_since(self, t):
+        """(time.time(), frames bottom to top) for every order of the top-level windows seen
+        from t on."""
+        return [(e["t"], e["frames"]) for e in self.since(t)
+                if e["kind"] in ("map", "stack") and e["frames"] is not None]
 
 
 class RegionWatcher(_Watcher):
@@ -401,17 +425,33 @@ def _watch_maps(x):
     root.change_attributes(event_mask=Xlib.X.SubstructureNotifyMask)
     x.display.sync()
     print("ready", flush=True)
+    frames = None
     while True:
         event = x.display.next_event()
         when = _now()
         if event.type == Xlib.X.MapNotify and event.event.id == root.id:
             frame = event.window.id
+            frames = _frames_or_none(x)
             client = _client_of(x, frame)
-            _print({**when, "kind": "map", "frame": frame, "client": client,
+            _print({**when, "kind": "map", "frame": frame, "client": client, "frames": frames,
                     "pid": x.pid(client), "class": (x.wm_class(client) or ("", ""))[1],
                     "title": x.title(client) or ""})
         elif event.type == Xlib.X.UnmapNotify and event.event.id == root.id:
             _print({**when, "kind": "unmap", "frame": event.window.id})
+        elif event.type in (Xlib.X.ConfigureNotify, Xlib.X.CirculateNotify) \
+                and event.event.id == root.id:
+            # A frame moved, resized or restacked: only a new order is news.
+            now = _frames_or_none(x)
+            if now is not None and now != frames:
+                frames = now
+                _print({**when, "kind": "stack", "frames": frames})
+
+
+def _frames_or_none(x):
+    try:
+        return x.frames()
+    except Xlib.error.XError:
+        return None
 
 
 def _watch_region(x, window, left, top, width, height):
@@ -457,6 +497,20 @@ def _watch_region(x, window, left, top, width, height):
                         settled = time.monotonic() + SETTLE_S
 
 
+def _type(x, gap_ms, text):
+    """Types text through XTEST, one key every gap_ms on a schedule of its own, so that a slow
+    key does not push the rest back; Return for each line break."""
+    names = {" ": "space", "\n": "Return", ",": "comma", ".": "period"}
+    codes = [x.display.keysym_to_keycode(Xlib.XK.string_to_keysym(names.get(c, c)))
+             for c in text]
+    start = time.monotonic()
+    for i, code in enumerate(codes):
+        time.sleep(max(0.0, start + i * gap_ms / 1000 - time.monotonic()))
+        Xlib.ext.xtest.fake_input(x.display, Xlib.X.KeyPress, code)
+        Xlib.ext.xtest.fake_input(x.display, Xlib.X.KeyRelease, code)
+        x.display.sync()
+
+
 def _main(argv):
     x = X(os.environ["DISPLAY"], os.environ.get("XAUTHORITY"))
     # Windows come and go while they are looked at; no reason to stop watching.
@@ -465,7 +519,11 @@ def _main(argv):
         _watch_maps(x)
     elif argv[:1] == ["region"] and len(argv) == 6:
         _watch_region(x, *map(int, argv[1:]))
-    raise SystemExit("usage: xwatch.py maps | xwatch.py region WINDOW X Y W H")
+    elif argv[:1] == ["type"] and len(argv) == 3:
+        _type(x, int(argv[1]), argv[2])
+        return
+    raise SystemExit("usage: xwatch.py maps | xwatch.py region WINDOW X Y W H | "
+                     "xwatch.py type GAP_MS TEXT")
 
 
 if __name__ == "__main__":
