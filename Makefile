@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make run       install what is missing, build, start Ticora
 # make test      install what is missing, build, run every test headless, then the same unit
 #                tests under AddressSanitizer and UBSan, then clang-tidy and clang-format

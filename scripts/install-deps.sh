@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Ticora needs that this machine lacks, and says which.
 #   install-deps.sh run    what building and running the program takes
 #   install-deps.sh test   that, plus the headless desktop the tests run on and the checkers

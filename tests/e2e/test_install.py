@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """`cmake --install` into a staging root: the layout a desktop expects, valid metadata, and an
 installed program that starts."""
 import configparser
