@@ -18,7 +18,7 @@ from harness.program import Program  # noqa: E402
 from harness.sessions import OpenboxTrayer  # noqa: E402
 
 PREFIX = "/usr"
-METAINFO = "share/metainfo/io.github.orvelle.Ticora.metainfo.xml"
+METAINFO = "share/metainfo/io.github.orvelle.ticora.metainfo.xml"
 ICON_SIZES = (32, 64, 128)
 EXPECTED = {
     "bin/ticora",
