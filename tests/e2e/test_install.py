@@ -24,6 +24,7 @@ EXPECTED = {
     "bin/ticora",
     "lib/ticora/ticora-player.so",
     "share/applications/ticora.desktop",
+    "share/man/man1/ticora.1",
     METAINFO,
     *(f"share/icons/hicolor/{s}x{s}/apps/ticora.png" for s in ICON_SIZES),
 }
