@@ -24,7 +24,7 @@ headless_desktop=(
     kwin-x11 kded5 plasma-workspace plasma-desktop
     pipewire pipewire-pulse wireplumber
 )
-debian_package=(dpkg-dev file)
+debian_package=(dpkg-dev debhelper git)
 
 case "${1:-run}" in
     run) wanted=("${build_and_run[@]}") ;;
