@@ -61,7 +61,7 @@ package:
 	reuse lint
 	scripts/debian-package.sh full $(DEB_BUILD)
 	lintian --display-info --pedantic --fail-on error,warning,info,pedantic \
-	    $(DEB_BUILD)/ticora_$$(dpkg-parsechangelog -S Version)_$$(dpkg-architecture -qDEB_HOST_ARCH).changes
+	    $(DEB_BUILD)/*.changes
 
 release:
 	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
