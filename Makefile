@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # make run       install what is missing, build, start Ticora
 # make test      install what is missing, build, run every test headless, then the same unit
-#                tests under AddressSanitizer and UBSan, then clang-tidy and clang-format
+#                tests under AddressSanitizer and UBSan, then clang-tidy and clang-format, then
+#                reuse and lintian on the Debian package
 # make install   build for release and install (PREFIX, default /usr/local; DESTDIR honoured)
 # make deb       build the Debian package ticora_<version>_<arch>.deb in $(DEB_BUILD)
 # make package   check the licensing with reuse, build the source and binary packages in
@@ -38,7 +39,7 @@ run:
 
 test:
 	@scripts/install-deps.sh test
-	@MAKE="$(MAKE)" scripts/check.sh tests sanitizers tidy format
+	@MAKE="$(MAKE)" scripts/check.sh tests sanitizers tidy format package
 
 # The stages of make test, each runnable on its own.
 tests: build

@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Ticora needs that this machine lacks, and says which.
 #   install-deps.sh run    what building and running the program takes
-#   install-deps.sh test   that, plus the headless desktop the tests run on and the checkers
+#   install-deps.sh test   that, plus the headless desktop the tests run on, the checkers and
+#                          what building and checking the Debian package takes
 #   install-deps.sh deb    that of run, plus what building the Debian package takes
 set -euo pipefail
 
@@ -25,10 +26,12 @@ headless_desktop=(
     pipewire pipewire-pulse wireplumber
 )
 debian_package=(dpkg-dev debhelper git)
+package_checkers=(reuse lintian)
 
 case "${1:-run}" in
     run) wanted=("${build_and_run[@]}") ;;
-    test) wanted=("${build_and_run[@]}" "${headless_desktop[@]}") ;;
+    test) wanted=("${build_and_run[@]}" "${headless_desktop[@]}" "${debian_package[@]}"
+                  "${package_checkers[@]}") ;;
     deb) wanted=("${build_and_run[@]}" "${debian_package[@]}") ;;
     *) echo "usage: $0 run|test|deb" >&2; exit 2 ;;
 esac
