@@ -1,8 +1,13 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make run       install what is missing, build, start Ticora
 # make test      install what is missing, build, run every test headless, then the same unit
-#                tests under AddressSanitizer and UBSan, then clang-tidy and clang-format
+#                tests under AddressSanitizer and UBSan, then clang-tidy and clang-format, then
+#                reuse and lintian on the Debian package
 # make install   build for release and install (PREFIX, default /usr/local; DESTDIR honoured)
-# make deb       build the Debian package ticora_<version>_<arch>.deb in $(RELEASE_BUILD)
+# make deb       build the Debian package ticora_<version>_<arch>.deb in $(DEB_BUILD)
+# make package   check the licensing with reuse, build the source and binary packages in
+#                $(DEB_BUILD) and check them with lintian (a stage of make test)
 # make bench     build for release and measure Ticora beside GNOME Clocks and Alarm Clock,
 #                results in bench/RESULTS.md (QUICK=1: short runs, results in build-bench/)
 # make soak      build for release and leave Ticora running: an hour of alerts and a simulated
@@ -11,13 +16,15 @@ BUILD ?= build
 BUILD_TYPE ?= Debug
 ASAN_BUILD ?= build-asan
 RELEASE_BUILD ?= build-release
+DEB_BUILD ?= build-deb
 PREFIX ?= /usr/local
 
 # Report every sanitizer finding with its stack, and stop at the first one.
 SANITIZER_ENV = ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all build run test tests sanitizers tidy format release install deb bench soak clean
+.PHONY: all build run test tests sanitizers tidy format package release install deb bench soak \
+        clean
 
 all: build
 
@@ -32,7 +39,7 @@ run:
 
 test:
 	@scripts/install-deps.sh test
-	@MAKE="$(MAKE)" scripts/check.sh tests sanitizers tidy format
+	@MAKE="$(MAKE)" scripts/check.sh tests sanitizers tidy format package
 
 # The stages of make test, each runnable on its own.
 tests: build
@@ -49,6 +56,14 @@ tidy: build
 format:
 	scripts/lint.sh format
 
+# Every lintian finding fails it, down to the pedantic ones: each is fixed or overridden with
+# the reason (debian/source/lintian-overrides, debian/ticora.lintian-overrides).
+package:
+	reuse lint
+	scripts/debian-package.sh full $(DEB_BUILD)
+	lintian --display-info --pedantic --fail-on error,warning,info,pedantic \
+	    $(DEB_BUILD)/*.changes
+
 release:
 	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(RELEASE_BUILD)
@@ -60,8 +75,7 @@ install:
 
 deb:
 	@scripts/install-deps.sh deb
-	@$(MAKE) --no-print-directory release
-	cd $(RELEASE_BUILD) && cpack -G DEB
+	scripts/debian-package.sh binary $(DEB_BUILD)
 
 bench:
 	@bench/run.sh $(if $(QUICK),--quick)
@@ -74,4 +88,4 @@ soak:
 	    $(if $(QUICK),--minutes 2 --days 2 --rate 1000 --out build-soak/SOAK-quick.md,--out bench/SOAK.md)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) build-soak
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(DEB_BUILD) build-soak

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Ticora's benchmark: start-up, memory, idle cost and alert timing, side by side with
 GNOME Clocks and Alarm Clock, on the same headless desktop the end-to-end tests use.
 

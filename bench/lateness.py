@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A reference beside the program during the alert run: a plain process that sleeps to the
 start of each 10 ms slot, as the program sleeps to each second, and notes how late each
 wake-up came. Its worst delays are the machine's, which no program on it can avoid.

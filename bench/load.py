@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What else the machine was doing during the run, for the report: the load average, and the
 builds, test runs and other desktops that ran beside the benchmark, with their CPU time."""
 import os

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The measurements: start-up, memory, idle cost, alert timing, the clock line and the music
 loop, all from outside the programs. Their pauses are part of what is measured (a program
 left alone this long, a box left open that long), so they are fixed on purpose."""

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The programs the benchmark compares, started and handled as their users do: each launched
 the same plain way and timed to its first window; Ticora also driven through its controls,
 found by their accessible names."""

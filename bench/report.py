@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The results as RESULTS.md has them: a table of Ticora beside its peers with the targets met
 or missed, notes on what stands out, the machine and versions, and how it was measured."""
 import os

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make bench: builds Ticora for release in a directory of its own, installs GNOME Clocks and
 # Alarm Clock to compare with, and runs the benchmark on a headless desktop.
 #   run.sh           the full run; writes bench/RESULTS.md

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """make soak: Ticora left running, as its users leave it for days.
 
 Two runs, each on a headless desktop of its own, side by side:

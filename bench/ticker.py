@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A reference beside the sped-up program: a plain loop that sleeps to the start of each
 second of the same sped-up clock and counts the seconds it woke too late to see. What it
 misses is what the machine's own delays in waking a sleeper cost at that speed.

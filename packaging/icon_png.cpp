@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Orvelle
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Build-time helper: the icon themes of Linux desktops take PNG, not ICO, so the program icon
 // is written out as a PNG of each size the package installs.
 //

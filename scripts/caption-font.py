@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Cuts the font for the window's Chinese captions out of a system CJK font: only the
 characters the program's own sources hold, under a family name of its own so that it never
 stands in for the system's font.

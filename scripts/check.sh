@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make test's driver: runs each make target named, carrying on past failures so the summary
 # covers them all, then exits non-zero if any failed.
 set -uo pipefail

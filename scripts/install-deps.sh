@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Ticora needs that this machine lacks, and says which.
 #   install-deps.sh run    what building and running the program takes
-#   install-deps.sh test   that, plus the headless desktop the tests run on and the checkers
+#   install-deps.sh test   that, plus the headless desktop the tests run on, the checkers and
+#                          what building and checking the Debian package takes
 #   install-deps.sh deb    that of run, plus what building the Debian package takes
 set -euo pipefail
 
@@ -9,7 +12,7 @@ build_and_run=(
     cmake ninja-build g++ make pkg-config
     qt6-base-dev qt6-multimedia-dev libgstreamer1.0-dev libgl-dev libxcb1-dev qt6-qpa-plugins
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
-    fonts-wqy-microhei python3-fonttools qt6-translations-l10n
+    fonts-wqy-microhei python3-fonttools qt6-translations-l10n scdoc
 )
 headless_desktop=(
     xvfb xauth openbox trayer xdotool x11-utils xclip dbus dbus-x11
@@ -22,11 +25,13 @@ headless_desktop=(
     kwin-x11 kded5 plasma-workspace plasma-desktop
     pipewire pipewire-pulse wireplumber
 )
-debian_package=(dpkg-dev file)
+debian_package=(dpkg-dev debhelper git)
+package_checkers=(reuse lintian)
 
 case "${1:-run}" in
     run) wanted=("${build_and_run[@]}") ;;
-    test) wanted=("${build_and_run[@]}" "${headless_desktop[@]}") ;;
+    test) wanted=("${build_and_run[@]}" "${headless_desktop[@]}" "${debian_package[@]}"
+                  "${package_checkers[@]}") ;;
     deb) wanted=("${build_and_run[@]}" "${debian_package[@]}") ;;
     *) echo "usage: $0 run|test|deb" >&2; exit 2 ;;
 esac

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The code checks of make test; each prints only what is wrong, then one line of result.
 #   lint.sh tidy BUILD_DIR   clang-tidy (.clang-tidy) on the program's sources, using the
 #                            compile commands of BUILD_DIR

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws Ticora's program icon: a red alarm clock, as a 32x32, 256-colour ICO.
 
 The file is committed (src/resources/ticora.ico); run this again only to change the artwork.

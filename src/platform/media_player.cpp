@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Orvelle
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The music player proper. It is built as a module of its own, which the program loads when
 // it first needs a player (see desktop_services.cpp), and with it Qt Multimedia.
 #include "play_rounds.h"

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program as a screen reader's user meets it, read from the accessibility bus and driven
 from the keyboard alone: what each control is called, where the focus starts and where Tab
 takes it, and the alert and error boxes announced with their text."""

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Bad input on the real program: what the time boxes refuse and what they take, reminder
 texts huge or foreign, and music files that cannot play or vanish while playing. Each case
 checks what the user sees, and that the program goes on answering and keeps its state."""

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A day with Ticora on each desktop its users run: the window and its tray icon, putting the
 window away and getting it back from the icon, an alert with music while the user works in
 another program, and the way out. Each desktop plays through one of the two sound servers."""

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program in an unkind environment: no sound server, a tray host that starts after
 it, the clock stepped while a reminder is armed, and two programs at once. Each case checks
 what the user sees, and that the program goes on answering and keeps its state."""

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """One run of the program, several alerts: each one's music sounds, also after the alert
 before it was closed while its file was still playing."""
 import os

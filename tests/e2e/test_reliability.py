@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A reminder is never lost and never doubled, on the real program: asleep through its second,
 the clock stepped over it, the clock stepped back onto it while its box is open, and the sound
 server restarted before it. Each checks what the user sees and hears."""

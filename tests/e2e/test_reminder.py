@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The reminder on the real program: arming, the alert at its second with its looping music,
 every way of closing the alert, the error box of an incomplete reminder, and bad music files."""
 import os

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What Orca, Debian's screen reader, says as its user goes through the program with the
 keyboard alone: the window and the box that has the focus, each box as Tab reaches it, and the
 error and alert boxes with their text and their OK button."""

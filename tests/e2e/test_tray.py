@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program on a headless desktop: minimising to the tray, the tray icon's toggle, an
 alert while the window is away, desktops without a tray host, and the credits link."""
 import os

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program on a headless desktop: its window, tray icon, clock line and exit."""
 import datetime
 import os

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program's windows as assistive technology reads them from the accessibility bus.
 
 One reader process per program, run by the system's Python (it has the AT-SPI bindings) in the

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Sound servers whose default sink is a null sink, and recordings of what that sink plays:
 what a user of the session would hear.
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A wall clock the test sets for the program alone, through libfaketime: stepped as a time
 server or the user would step it, or sped up. The steady clock, which the program's timers run
 on, is left alone, as a real clock change leaves it."""

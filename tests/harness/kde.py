@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """KDE Plasma 5 on X11, headless: KWin, kded5 with its StatusNotifierWatcher module, and
 plasmashell with one panel that holds only the system tray, the StatusNotifierItem host.
 

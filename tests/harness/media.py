@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Sound files for tests. Each is written in its format whatever its name says, so that a file
 can also be misnamed on purpose."""
 import subprocess

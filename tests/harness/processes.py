@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Starting and ending the processes of a test, so that none outlives it.
 
 Every child runs in a process group of its own and is ended by its group, so that whatever it

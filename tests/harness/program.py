@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Ticora as its user sees and handles it on a session: its windows, its controls found on the
 accessibility bus by the names a screen reader reads, its alerts and their music."""
 import datetime

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Headless desktops for end-to-end tests, each behind one interface, and a user's hands and
 eyes on them.
 

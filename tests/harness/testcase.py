@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """unittest glue: one desktop for all the tests of a class, a program started afresh by each
 test, and a screenshot with every process's log when a test fails."""
 import os

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a running program costs the machine, read from outside it: memory, CPU time and
 wake-ups, over the program's process and every process it started.
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Looking at an X display through one python-xlib connection, and asking its window manager
 for what a user's clicks would get, without spawning xprop or xwininfo each time.
 

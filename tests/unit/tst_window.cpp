@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Orvelle
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app/startup.h"
 #include "credits/credits.h"
 #include "fixture.h"
