@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Orvelle
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "message_box.h"
 
 #include "acknowledgement_guard.h"

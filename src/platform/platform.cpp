@@ -386,8 +386,7 @@ void Platform::tickTimers(qint64 epochSecond)
             timer.lastSecond = second;
             continue;
         }
-        if (timer.missed == MissedSeconds::Replayed
-            && !replayMissedSeconds(timer, second, offset))
+        if (timer.missed == MissedSeconds::Replayed && !replayMissedSeconds(timer, second, offset))
             continue;
         tick(timer, second);
     }
@@ -402,9 +401,9 @@ bool Platform::replayMissedSeconds(Timer &timer, qint64 second, int offset)
         {
             // Told as the wall clock would have read then. A time of day it jumped over has no
             // moment of its own in the time zone, so each is told at the offset of now.
-            const QScopedValueRollback replaying(
-                m_replayed, std::optional(QDateTime::fromSecsSinceEpoch(
-                                missed - offset, Qt::OffsetFromUTC, offset)));
+            const QScopedValueRollback replaying(m_replayed,
+                                                 std::optional(QDateTime::fromSecsSinceEpoch(
+                                                     missed - offset, Qt::OffsetFromUTC, offset)));
             tick(timer, missed);
         }
         // Stopped or started afresh by its handler, or ticked from inside it while it waited in

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Orvelle
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "x11_focus.h"
 
 #include <QAbstractNativeEventFilter>
@@ -31,9 +34,8 @@ xcb_connection_t *qtConnection()
 xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 {
     const XReply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection,
-                              xcb_intern_atom(connection, false, uint16_t(strlen(name)), name),
-                              nullptr),
+        xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, false, uint16_t(strlen(name)), name), nullptr),
         &std::free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
@@ -53,8 +55,12 @@ public:
         , m_marker(marker)
         , m_then(std::move(then))
     {
+        for (QTimer *timer : {&m_taken, &m_patience}) {
+            timer->setSingleShot(true);
+            connect(timer, &QTimer::timeout, this, &ServerTimeTaker::done);
+        }
+        m_patience.start(patienceMs);
         qGuiApp->installNativeEventFilter(this);
-        QTimer::singleShot(patienceMs, this, [this] { done(XCB_CURRENT_TIME); });
         xcb_change_property(connection, XCB_PROP_MODE_APPEND, m_window, marker,
                             XCB_ATOM_INTEGER, 32, 0, nullptr);
         xcb_flush(connection);
@@ -71,24 +77,27 @@ public:
             return false;
         const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
         if (notify->window == m_window && notify->atom == m_marker) {
+            m_time = notify->time;
             // Qt takes the time in only after this filter has seen the event.
-            QMetaObject::invokeMethod(
-                this, [this, time = notify->time] { done(time); }, Qt::QueuedConnection);
+            m_taken.start(0);
         }
         return false;
     }
 
 private:
-    void done(quint32 serverTime)
+    void done()
     {
         if (m_then)
-            std::exchange(m_then, nullptr)(serverTime);
+            std::exchange(m_then, nullptr)(m_time);
         deleteLater();
     }
 
     xcb_window_t m_window;
     xcb_atom_t m_marker;
     std::function<void(quint32)> m_then;
+    quint32 m_time = XCB_CURRENT_TIME;
+    QTimer m_taken;
+    QTimer m_patience;
 };
 #endif
 

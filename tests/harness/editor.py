@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A plain text editor, the program a test's user is at work in while an alert comes: a GTK
 window, as a real desktop program is, so that it tells the window manager of the user's every
 key and click as real programs do (its _NET_WM_USER_TIME).

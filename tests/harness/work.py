@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The user at work in another program when an alert comes: the program (editor.py, a GTK
 editor run as a process of its own) and what it was given."""
 import json

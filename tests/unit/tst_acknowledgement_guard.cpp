@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Orvelle
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "platform/acknowledgement_guard.h"
 
 #include <QTest>
@@ -42,7 +45,10 @@ private Q_SLOTS:
         QTest::newRow("a click in the first half second, then Enter a second on")
             << QList<Input>{{10300, false}, {11000, true}} << qint64(11000);
         QTest::newRow("clicks in the first half second, held back a pause")
-            << QList<Input>{{10200, false}, {10400, false}, {10600, false}, {11299, false},
+            << QList<Input>{{10200, false},
+                            {10400, false},
+                            {10600, false},
+                            {11299, false},
                             {11999, true}}
             << qint64(11999);
 
@@ -55,8 +61,7 @@ private Q_SLOTS:
             << (typist + QList<Input>{{lastKey + 699, false}}) << lastKey + 699 + 700;
         // A pause between words shorter than the pause it waits for keeps it held back.
         QList<Input> words = typing(10000, 12000, 90) + typing(12400, 13000, 90);
-        QTest::newRow("a short pause between words")
-            << words << words.constLast().atMs + 700;
+        QTest::newRow("a short pause between words") << words << words.constLast().atMs + 700;
 
         QTest::newRow("once through, everything passes")
             << QList<Input>{{11500, true}, {11501, true}, {11590, true}} << qint64(11000);

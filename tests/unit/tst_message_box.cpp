@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Orvelle
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "fakes.h"
 #include "platform/acknowledgement_guard.h"
 #include "platform/message_box.h"
@@ -209,8 +212,7 @@ private Q_SLOTS:
         QVERIFY(ahead->testAttribute(Qt::WA_WState_Created));
         QVERIFY(ahead->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
-        const SeenBox error
-            = lookAndClickOk(*boxes, *clock, u"请输入完整信息！"_s, 16, u"错误"_s);
+        const SeenBox error = lookAndClickOk(*boxes, *clock, u"请输入完整信息！"_s, 16, u"错误"_s);
         QCOMPARE(error.title, u"错误"_s);
         QCOMPARE(error.icon, QMessageBox::Critical);
         QVERIFY(error.box != ahead);
@@ -333,11 +335,11 @@ private Q_SLOTS:
         const std::unique_ptr<MessageBox> boxes = desktopMessageBox(clock);
         boxes->prepare(alertStyle, alertTitle);
         bool okEnabled = false;
-        const bool leftOpen = showing(*boxes, u"请输入完整信息！"_s, 16, u"错误"_s,
-                                      [&](QMessageBox &box) {
-                                          okEnabled = box.button(QMessageBox::Ok)->isEnabled();
-                                          act(box, action);
-                                      });
+        const bool leftOpen
+            = showing(*boxes, u"请输入完整信息！"_s, 16, u"错误"_s, [&](QMessageBox &box) {
+                  okEnabled = box.button(QMessageBox::Ok)->isEnabled();
+                  act(box, action);
+              });
         QVERIFY(okEnabled);
         QVERIFY(!leftOpen);
     }

@@ -5,8 +5,8 @@
 #include "reminder/reminder.h"
 
 #include <QElapsedTimer>
-#include <QTimeZone>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 using namespace ticora;
