@@ -26,8 +26,8 @@ from load import LoadSampler  # noqa: E402
 from measure import log  # noqa: E402
 from programs import contenders  # noqa: E402
 
-FULL = dict(launches=10, idle_s=60, run_s=600, loop_s=20)
-QUICK = dict(launches=3, idle_s=15, run_s=60, loop_s=8)
+FULL = dict(launches=10, idle_s=60, run_s=600, loop_s=20, over_work=15)
+QUICK = dict(launches=3, idle_s=15, run_s=60, loop_s=8, over_work=3)
 
 
 def run(args):
@@ -66,7 +66,9 @@ def measure_all(args, session, maps, programs):
     log("Ticora alerts and clock line")
     alerts, clock, loop, wakeups = measure.alerts(session, maps, ticora, args.run_s,
                                                   args.loop_s, music)
-    return startup, memory, alerts, clock, loop, wakeups
+    log("Ticora alerts while the user types elsewhere")
+    over_work = measure.alerts_over_work(session, maps, ticora, args.over_work, music)
+    return startup, memory, alerts, clock, loop, wakeups, over_work
 
 
 def main():

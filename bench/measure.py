@@ -12,10 +12,16 @@ import time
 import programs
 from harness.testcase import artifacts_dir
 from harness.usage import font_rss, largest_rss, measure_usage, memory_kib, rss_kib
+from harness.work import Editor
 from harness.xwatch import RegionWatcher
 
 SETTLE_S = 5.0  # a program left alone this long before its memory is read
 BOX_OPEN_S = 1.2  # how long each alert box stays open
+# Typing into another program around the due second: a key each KEY_GAP_S, from
+# TYPING_AROUND_S before it to as long after.
+KEY_GAP_S = 0.09
+TYPING_AROUND_S = 1.5
+TYPED = ("notes for the meeting\nand the plan " * 3)[:round(2 * TYPING_AROUND_S / KEY_GAP_S)]
 
 
 def log(*args):
@@ -178,6 +184,47 @@ def alerts(session, maps, ticora, run_s, loop_s, music):
             recording.stop()
         app.end()
     return records, clock_line_errors(clock_from, clock_to, clock.events), loop, wakeups
+
+
+def alerts_over_work(session, maps, ticora, count, music):
+    """Alerts while the user types into another program, focused and covering the middle of
+    the screen, from before each due second to after it. Returns, for each alert, the seconds
+    from the start of its due second to its box mapped and to its box stacked above that
+    program (None for a box that never came, or never came above it)."""
+    app = programs.start_ticora(session, ticora)
+    editor = None
+    records = []
+    try:
+        session.move(app.window, 0, 0)
+        programs.prepare_for_alerts(app, music)
+        editor = Editor(session)
+        for _ in range(count):
+            session.activate(app.window)
+            due = programs.arm_soon(session, maps, app, lead=4)
+            session.activate(editor.window)
+            time.sleep(max(0.0, due - TYPING_AROUND_S - time.time()))
+            typed = session.type_text(TYPED, KEY_GAP_S)
+            alert = programs.wait_alert(maps, app, due)
+            typed(timeout=2 * TYPING_AROUND_S + 5)
+            record = {"due": due, "box": None, "above": None}
+            if alert is not None:
+                record["box"] = alert["t"] - due
+                frame, other = alert["frame"], session.x.top_of(editor.window)
+                record["above"] = next(
+                    (t - due for t, frames in maps.orders_since(due - 1)
+                     if frame in frames and other in frames
+                     and frames.index(frame) > frames.index(other)), None)
+                app.wait_ready()
+                programs.close_alert(session, maps, alert)
+            records.append(record)
+            log(f"alert over work {len(records)}: box {record['box']}, above {record['above']}")
+    except AssertionError as error:
+        raise failure(session, maps, str(error)) from error
+    finally:
+        if editor:
+            editor.end()
+        app.end()
+    return records
 
 
 def _first_sound(recording, due_mono):

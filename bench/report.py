@@ -73,6 +73,7 @@ TARGETS = {
     "idle wake-ups armed": (Bound("", "≤", 2, "/s"),),
     "arming": (Bound("max", "≤", 50, " ms"),),
     "alert box": (Bound("median", "≤", 10, " ms"), Bound("max", "≤", 30, " ms")),
+    "alert above work": (Bound("median", "≤", 20, " ms"), Bound("missing", "=", 0)),
     "music": (Bound("median", "≤", 50, " ms"), Bound("max", "≤", 80, " ms"),
               Bound("silent", "=", 0)),
     "clock line": (Bound("skipped", "=", 0), Bound("doubled", "=", 0),
@@ -103,7 +104,7 @@ def spread(values):
     return {"min": min(values), "median": statistics.median(values), "max": max(values)}
 
 
-def report(args, contenders, startup, memory, alerts, clock, loop, wakeups):
+def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over_work):
     """The table's Markdown, the notes' lines and the packages' versions."""
     names = [c.name for c in contenders]
     problems = {c.name: c.problem for c in contenders if c.problem}
@@ -214,6 +215,15 @@ def report(args, contenders, startup, memory, alerts, clock, loop, wakeups):
         put(row(f"Alarm timer: due seconds skipped / doubled over {len(alerts)} alerts",
                 "alarm timer", verdict("alarm timer", {"skipped": missed, "doubled": doubled})),
             tic, f"{missed} / {doubled}")
+    if over_work:
+        above = [a["above"] for a in over_work if a["above"] is not None]
+        missing = len(over_work) - len(above)
+        figures = {**spread(ms(above)), "missing": missing} if above else {"missing": missing}
+        put(row(f"Alert box above a focused program typed into, after the due second began "
+                f"(min / median / max of {len(above)})", "alert above work",
+                verdict("alert above work", figures)), tic,
+            (f"{figures['min']:.1f} / {figures['median']:.1f} / {figures['max']:.1f} ms"
+             if above else "—") + (f"; {missing} never above it" if missing else ""))
     if wakeups is not None:
         put(row("For reference: a plain process's wake-up delay beside the alerts "
                 "(median / p99 / max)"), tic,
@@ -299,6 +309,12 @@ session bus and PulseAudio with a null sink, as the end-to-end tests run):
 - Wake-up delay: a plain process (bench/lateness.py) sleeps to the start of each 10 ms
   slot throughout the alert run, as the program sleeps to each second; how late it woke is
   the machine's own delay, which the slowest alerts and armings cannot beat.
+- Alerts over work: a GTK editor (tests/harness/editor.py) covers the middle of the screen
+  and has the focus, Ticora's window put aside; from 1.5 s before each due second to 1.5 s
+  after it a key goes to the editor every 90 ms through XTEST, spaces and Enter among them.
+  The box counts as above the editor from the first order of the top-level windows, as the X
+  server keeps them, that has the box's frame above the editor's; once ready, it is closed
+  with Enter.
 - Alarm timer: an alert whose box is not mapped within its due second counts as skipped;
   a second box during the same alert as doubled.
 - Music loop: CPU time of the program while the box stays open and the two-second MP3

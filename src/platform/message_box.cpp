@@ -128,7 +128,7 @@ public:
         // loop has gone idle, so a build on its next pass would hold it up. A tenth of a second
         // later it is long drawn; an alert due sooner builds its own box.
         QObject::connect(&m_buildAhead, &QTimer::timeout, &m_buildAhead, [this] {
-            m_ready = build(m_readyStyle, m_readyTitle);
+            m_ready = build(m_readyStyle, m_readyTitle, true);
             m_ready->winId();
         });
     }
@@ -152,7 +152,7 @@ public:
             box = std::move(m_ready);
         }
         if (!box)
-            box = build(style, title);
+            box = build(style, title, unbidden);
         // A box grows with its text, beyond the screen if need be, and its OK button with it:
         // a reminder of a whole page could then never be acknowledged. What does not fit is
         // shown in part, and whole in the details, which scroll.
@@ -173,7 +173,7 @@ public:
     }
 
 private:
-    static std::unique_ptr<QMessageBox> build(int style, const QString &title)
+    static std::unique_ptr<QMessageBox> build(int style, const QString &title, bool unbidden)
     {
         // The box has no parent so that it shows even while the window sits in the tray.
         auto box = std::make_unique<QMessageBox>(style == 16 ? QMessageBox::Critical
@@ -187,7 +187,7 @@ private:
                           grid->columnCount());
         box->setWindowModality(Qt::ApplicationModal);
         // Set before its window is made: on a window that exists already, Qt makes it anew.
-        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+        box->setWindowFlag(Qt::WindowStaysOnTopHint, unbidden);
         box->setWindowIcon(QApplication::windowIcon());
         box->ensurePolished();
         return box;

@@ -77,6 +77,7 @@ struct SeenBox {
     QString detailedText;
     const QMessageBox *box = nullptr;
     int answerButtons = 0;
+    bool staysOnTop = false;
     bool fitsClosed = false;
     bool fitsOpened = false;
 };
@@ -95,6 +96,7 @@ SeenBox lookAndClickOk(MessageBox &boxes, FakeClock &clock, const QString &text,
         seen.icon = box.icon();
         seen.text = box.text();
         seen.detailedText = box.detailedText();
+        seen.staysOnTop = box.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         for (QAbstractButton *button : box.buttons())
             seen.answerButtons += box.buttonRole(button) != QMessageBox::ActionRole;
         seen.fitsClosed = onScreen(ok);
@@ -215,6 +217,7 @@ private Q_SLOTS:
         const SeenBox error = lookAndClickOk(*boxes, *clock, u"请输入完整信息！"_s, 16, u"错误"_s);
         QCOMPARE(error.title, u"错误"_s);
         QCOMPARE(error.icon, QMessageBox::Critical);
+        QVERIFY(!error.staysOnTop);
         QVERIFY(error.box != ahead);
         QVERIFY(ahead);
 
@@ -225,6 +228,7 @@ private Q_SLOTS:
         QCOMPARE(alert.title, alertTitle);
         QCOMPARE(alert.icon, QMessageBox::Information);
         QCOMPARE(alert.detailedText, text);
+        QVERIFY(alert.staysOnTop);
         QVERIFY(alert.fitsClosed);
         QVERIFY(alert.fitsOpened);
         QVERIFY(!ahead);
