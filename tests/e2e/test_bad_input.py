@@ -88,6 +88,7 @@ class TextTest(DesktopTestCase):
                     self.assertGreater(len(label), 20)
                     self.assertIsNotNone(details, "no way to read the rest")
                     app.assert_on_screen(box)
+                    app.wait_ready()
                     x, y, w, h = details["extents"]
                     self.session.click_at(x + w // 2, y + h // 2)
                     wait_for(lambda: find(app.tree(), "push button", "Hide Details..."),
