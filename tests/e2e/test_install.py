@@ -11,7 +11,10 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
+import psutil
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness.processes import wait_for  # noqa: E402
 from harness.program import Program  # noqa: E402
 from harness.sessions import OpenboxTrayer  # noqa: E402
 
@@ -20,7 +23,7 @@ METAINFO = "share/metainfo/io.github.orvelle.Ticora.metainfo.xml"
 ICON_SIZES = (32, 64, 128)
 EXPECTED = {
     "bin/ticora",
-    "lib/ticora/ticora-player.so",
+    "libexec/ticora/ticora-player",
     "share/applications/ticora.desktop",
     METAINFO,
     *(f"share/icons/hicolor/{s}x{s}/apps/ticora.png" for s in ICON_SIZES),
@@ -33,6 +36,14 @@ def png_size(path):
     if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
         return None
     return struct.unpack(">II", head[16:24])
+
+
+def ended(pid):
+    """Whether the process has exited, reaped or not."""
+    try:
+        return psutil.Process(pid).status() == psutil.STATUS_ZOMBIE
+    except psutil.NoSuchProcess:
+        return True
 
 
 class InstallTest(unittest.TestCase):
@@ -70,7 +81,8 @@ class InstallTest(unittest.TestCase):
         for folder, _, files in os.walk(self.destdir):
             installed |= {os.path.relpath(os.path.join(folder, f), self.root) for f in files}
         self.assertEqual(installed, EXPECTED)
-        self.assertTrue(os.access(self.path("bin/ticora"), os.X_OK))
+        for program in ("bin/ticora", "libexec/ticora/ticora-player"):
+            self.assertTrue(os.access(self.path(program), os.X_OK), program)
 
     def test_desktop_entry_is_valid_and_names_the_installed_program_and_icon(self):
         code, output = self.run_tool("desktop-file-validate",
@@ -106,13 +118,18 @@ class InstallTest(unittest.TestCase):
         source = os.path.join(os.path.dirname(__file__), "..", "..")
         self.assertTrue(os.path.isfile(os.path.join(source, "docs", "screenshot.png")))
 
-    def test_installed_program_starts_and_closes(self):
+    def test_installed_program_starts_its_installed_player_and_closes(self):
         with OpenboxTrayer() as session:
             app = Program(session, binary=self.path("bin/ticora"))
             self.addCleanup(app.end)
+            app.arm("installed", music=os.path.join(session.home, "闹钟.mp3"), lead=3600)
+            players = wait_for(app.players, what="arming with music to start the player")
+            self.assertEqual(os.readlink(f"/proc/{players[0]}/exe"),
+                             self.path("libexec/ticora/ticora-player"))
             session.activate(app.window)
             session.key("Escape")
             self.assertEqual(app.exit_status(), 0, app.log())
+            wait_for(lambda: ended(players[0]), what="the player to end with the program")
 
 
 if __name__ == "__main__":

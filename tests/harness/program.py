@@ -5,6 +5,8 @@ import os
 import time
 from dataclasses import dataclass
 
+import psutil
+
 from .a11y import Accessibility, find, find_all
 from .processes import wait_for
 
@@ -18,6 +20,10 @@ TEXT, MUSIC = "提示内容", "播放音乐"
 ARM, DISARM, BROWSE = "确定", "取消", "浏览"
 # 确定's and 取消's enabled flags while the reminder is armed, and once it is no longer.
 ARMED, DISARMED = (False, True), (True, False)
+# The music plays in a process of its own; the program itself loads none of these.
+PLAYER = "ticora-player"
+AUDIO_LIBRARIES = ("libpulse", "libsndfile", "libmpg123", "libgstreamer", "libQt6Multimedia",
+                   "libasound", "libpipewire")
 
 
 @dataclass
@@ -106,6 +112,27 @@ class Program:
             raise AssertionError(f"the program ended with status {self.proc.returncode}")
         first = self.clock()
         wait_for(lambda: self.clock() != first, timeout=3, what="the clock line to move on")
+
+    def players(self):
+        """The process ids of the program's music players that are running."""
+        try:
+            children = psutil.Process(self.pid).children()
+        except psutil.NoSuchProcess:
+            return []
+        pids = []
+        for child in children:
+            try:
+                if child.name() == PLAYER and child.status() != psutil.STATUS_ZOMBIE:
+                    pids.append(child.pid)
+            except psutil.NoSuchProcess:
+                pass
+        return pids
+
+    def audio_libraries(self):
+        """The audio libraries the program's own process has mapped."""
+        with open(f"/proc/{self.pid}/maps") as f:
+            mapped = {os.path.basename(line.split()[-1]) for line in f if "/" in line}
+        return sorted(name for name in mapped if name.startswith(AUDIO_LIBRARIES))
 
     # ---- what the user does -------------------------------------------------------------------
     def click(self, name, role=None):
