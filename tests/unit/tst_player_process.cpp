@@ -96,6 +96,18 @@ private Q_SLOTS:
         QCOMPARE(starts(), 1);
     }
 
+    // Only the stop request ends music that plays: being got ready for nothing does not.
+    void musicThatPlaysGoesOnWhenNothingIsWanted()
+    {
+        start(answers);
+        m_player->play(-1, u"/m/a.mp3"_s);
+        const auto playing = m_player->playerPid();
+        QTRY_COMPARE(requests().size(), 1);
+        m_player->prepare({});
+        QCOMPARE(m_player->playerPid(), playing);
+        QCOMPARE(m_player->livePids(), std::vector<pid_t>{*playing});
+    }
+
     void playWithNoPlayerWaitingStartsOne()
     {
         start(answers);
