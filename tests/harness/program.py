@@ -89,6 +89,12 @@ class Program:
                 return node
         raise AssertionError("no clock line on the window")
 
+    def in_window(self, control):
+        """Where a control found on the accessibility bus lies in the window: x, y, w, h."""
+        x, y, w, h = control["extents"]
+        left, top, _, _ = self.session.x.geometry(self.window)
+        return x - left, y - top, w, h
+
     def clock(self):
         """The date and time the clock line shows."""
         return datetime.datetime.strptime(self.clock_line()["name"][len(CLOCK_PREFIX):],
