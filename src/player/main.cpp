@@ -5,7 +5,8 @@
 // file or the sound server does to it, the reminder goes on. The program starts it when a
 // reminder with music is armed, with a socket as its standard input; it waits there for the
 // one request to play, and the program ends it with SIGKILL when the music is to stop. Once
-// the music is heard it answers with one byte, so that a player that hangs can be told apart.
+// the music is handed to the sound server it answers with one byte, so that a player that
+// hangs can be told apart.
 #include "music_file.h"
 #include "play_request.h"
 #include "playback.h"

@@ -122,7 +122,6 @@ void Playback::openStream()
     }
     pa_stream_set_state_callback(m_stream, &Playback::streamStateChanged, this);
     pa_stream_set_write_callback(m_stream, &Playback::streamWritable, this);
-    pa_stream_set_started_callback(m_stream, &Playback::streamStarted, this);
     pa_buffer_attr buffer;
     buffer.maxlength = std::uint32_t(-1);
     buffer.tlength = std::uint32_t(pa_usec_to_bytes(bufferedUs, &m_spec));
@@ -170,8 +169,15 @@ void Playback::fill(size_t bytes)
         if (frames > 0) {
             m_roundFrames += frames;
             const std::size_t written = std::size_t(frames) * frameBytes;
-            pa_stream_write(m_stream, data, written, nullptr, 0, PA_SEEK_RELATIVE);
+            if (pa_stream_write(m_stream, data, written, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+                end(pa_strerror(pa_context_errno(m_context)));
+                return;
+            }
             bytes -= written;
+            // The server tells when it starts to play only a second or so later; handed the
+            // music, it plays it straight away.
+            if (m_started)
+                std::exchange(m_started, nullptr)();
             continue;
         }
         pa_stream_cancel_write(m_stream);
@@ -184,13 +190,6 @@ void Playback::fill(size_t bytes)
         }
         m_roundFrames = 0;
     }
-}
-
-void Playback::streamStarted(pa_stream *, void *self)
-{
-    auto *playback = static_cast<Playback *>(self);
-    if (playback->m_started)
-        std::exchange(playback->m_started, nullptr)();
 }
 
 void Playback::drained(pa_stream *, int, void *self)

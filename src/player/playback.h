@@ -28,9 +28,9 @@ public:
 
     // Plays the file, connecting to the sound server now, so that one restarted since the
     // player began is found all the same. Once connected, and before any of the file is read,
-    // connected() is called; once the music is heard, started(). The playback ends when the
-    // rounds are over, when the music cannot play, or when the descriptor hangUp is closed at
-    // its other end. Returns the process's exit status.
+    // connected() is called; once the first of the music is handed to the server, started(). The
+    // playback ends when the rounds are over, when the music cannot play, or when the descriptor
+    // hangUp is closed at its other end. Returns the process's exit status.
     int play(int musicFd, PlayRounds rounds, int hangUp, const std::function<void()> &connected,
              const std::function<void()> &started);
 
@@ -38,7 +38,6 @@ private:
     static void contextStateChanged(pa_context *context, void *self);
     static void streamStateChanged(pa_stream *stream, void *self);
     static void streamWritable(pa_stream *stream, size_t bytes, void *self);
-    static void streamStarted(pa_stream *stream, void *self);
     static void drained(pa_stream *stream, int success, void *self);
     static void hangUpReadable(pa_mainloop_api *api, pa_io_event *event, int fd,
                                pa_io_event_flags_t flags, void *self);

@@ -91,10 +91,15 @@ class ReminderTest(DesktopTestCase):
         app = self.app
         self.assertEqual(app.players(), [], "a player started with the program")
         due = self.arm("该喝水了，起来走走", self.music)
-        wait_for(app.players, what="arming with music to start a player of its own")
+        ready = wait_for(app.players, what="arming with music to start a player of its own")
 
         alert = self.await_alert(due, "该喝水了，起来走走")
-        stopped_after = self.assert_loops_until_closed(alert, lambda: app.press_ok(alert.window))
+
+        def close():
+            self.assertEqual(app.players(), ready, "the player made ready was not the one kept")
+            app.press_ok(alert.window)
+
+        stopped_after = self.assert_loops_until_closed(alert, close)
         print(f"alert seen {alert.late * 1000:.0f} ms into its second, music silent "
               f"{stopped_after * 1000:.0f} ms after OK", file=sys.stderr)
         app.assert_buttons(DISARMED)
