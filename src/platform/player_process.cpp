@@ -64,6 +64,11 @@ PlayerProcess::PlayerProcess(QByteArray executable)
 {
     m_answerDue.setSingleShot(true);
     QObject::connect(&m_answerDue, &QTimer::timeout, &m_context, [this] { noAnswer(); });
+    m_tellSoon.setSingleShot(true);
+    QObject::connect(&m_tellSoon, &QTimer::timeout, &m_context, [this] {
+        if (m_player && m_player->playing)
+            tell();
+    });
 }
 
 PlayerProcess::~PlayerProcess()
@@ -104,8 +109,13 @@ void PlayerProcess::play(int loops, const QString &path)
     m_replacementsLeft = replacementsPerRequest;
     if (m_player && m_player->playing)
         retire();
-    if (m_player || startPlayer())
-        tell();
+    if (!m_player && !startPlayer())
+        return;
+    m_player->playing = true;
+    // Told on the event loop's next pass, once the alert's box, shown right after this call,
+    // is on its way to the screen: the player and the sound server getting to work meanwhile
+    // would hold the box back.
+    m_tellSoon.start(0);
 }
 
 void PlayerProcess::stop()
@@ -216,6 +226,7 @@ void PlayerProcess::ended(Player *player, bool finished)
         return;
     }
     m_player.reset();
+    m_tellSoon.stop();
     m_answerDue.stop();
     // Finished means it had nothing (more) to play: the same request would end the same way.
     if (!finished)
@@ -224,6 +235,7 @@ void PlayerProcess::ended(Player *player, bool finished)
 
 void PlayerProcess::retire()
 {
+    m_tellSoon.stop();
     m_answerDue.stop();
     if (!m_player)
         return;

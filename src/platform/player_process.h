@@ -64,6 +64,7 @@ private:
     // The play request while the music should sound, for a replacement to be told again.
     QByteArray m_request;
     int m_replacementsLeft = 0;
+    QTimer m_tellSoon;
     QTimer m_answerDue;
     QObject m_context;
 };
