@@ -82,13 +82,25 @@ def ticora_memory_and_idle(session, maps, ticora, idle_s, music):
         log("Ticora idle, unarmed, hidden")
         result["idle"] = measure_usage(app.pid, idle_s)
 
+        # Armed without music first: what arming alone costs the program, the alert's box built
+        # ahead among it, apart from what the music adds.
         programs.show(session, app)
+        programs.prepare_for_alerts(app, "")
+        programs.arm_at(session, app, lead=2 * 3600)
+        programs.hide(session, app)
+        time.sleep(SETTLE_S)
+        result["rss_armed_silent"] = rss_kib(app.pid, descendants=False)
+
+        programs.show(session, app)
+        programs.disarm(app)
         programs.prepare_for_alerts(app, music)
-        # The process's first arming, on a desktop whose home has never played a sound.
+        # The process's first arming with music, on a desktop whose home has never played a
+        # sound.
         _, result["first_arming"] = programs.arm_at(session, app, lead=2 * 3600)
         programs.hide(session, app)
         time.sleep(SETTLE_S)
-        result["rss_armed"] = rss_kib(app.pid)
+        result["rss_armed"] = rss_kib(app.pid, descendants=False)
+        result["player_rss_armed"] = rss_kib(app.pid) - result["rss_armed"]
         log("Ticora idle, armed, hidden")
         result["idle_armed"] = measure_usage(app.pid, idle_s)
 
@@ -158,6 +170,7 @@ def alerts(session, maps, ticora, run_s, loop_s, music):
             raise failure(session, maps, "the looping alert did not come")
         time.sleep(2)
         loop = measure_usage(app.pid, loop_s)
+        loop["player_rss"] = rss_kib(app.pid) - rss_kib(app.pid, descendants=False)
         loop["audible"] = recording.audible_fraction(recording.offset(alert["mono"] + 2),
                                                      recording.offset(alert["mono"] + 2 + loop_s))
         programs.close_alert(session, maps, alert)
