@@ -33,9 +33,12 @@ Playback::Playback()
 
 Playback::~Playback()
 {
-    if (m_stream)
+    if (m_stream) {
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
         pa_stream_unref(m_stream);
+    }
     if (m_context) {
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
         pa_context_disconnect(m_context);
         pa_context_unref(m_context);
     }
@@ -82,8 +85,10 @@ void Playback::contextStateChanged(pa_context *context, void *self)
         playback->connected();
         break;
     case PA_CONTEXT_FAILED:
-    case PA_CONTEXT_TERMINATED:
         playback->end(pa_strerror(pa_context_errno(context)));
+        break;
+    case PA_CONTEXT_TERMINATED:
+        playback->end(nullptr);
         break;
     default:
         break;
