@@ -15,7 +15,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness.clock_line import ClockLineWatch  # noqa: E402
 from harness.media import make_tone_mp3  # noqa: E402
-from harness.processes import wait_for  # noqa: E402
+from harness.processes import until, wait_for  # noqa: E402
 from harness.program import ARMED, DISARMED, MUSIC  # noqa: E402
 from harness.testcase import DesktopTestCase, main  # noqa: E402
 
@@ -25,12 +25,6 @@ HEARD_WITHIN = 3.0     # seconds from the box to its music, a hung player's repl
 SILENT_FOR = 1.0       # seconds of silence after the box that show a path played nothing
 AFTER_LAST_OK = 3.0    # seconds the clock line is watched after the last OK
 PROMPTLY = 1.0         # seconds for the window to answer once the box is closed
-
-
-def until(moment):
-    """Waits for a time.time() to come."""
-    wait_for(lambda: time.time() >= moment, timeout=max(0.0, moment - time.time()) + 5,
-             interval=0.01, what=f"{moment:.2f}")
 
 
 def resume(pid):
