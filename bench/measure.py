@@ -12,8 +12,8 @@ import time
 import programs
 from harness.testcase import artifacts_dir
 from harness.usage import font_rss, largest_rss, measure_usage, memory_kib, rss_kib
+from harness.clock_line import ClockLineWatch
 from harness.work import Editor
-from harness.xwatch import RegionWatcher
 
 SETTLE_S = 5.0  # a program left alone this long before its memory is read
 BOX_OPEN_S = 1.2  # how long each alert box stays open
@@ -90,13 +90,25 @@ def ticora_memory_and_idle(session, maps, ticora, idle_s, music):
         log("Ticora idle, unarmed, hidden")
         result["idle"] = measure_usage(app.pid, idle_s)
 
+        # Armed without music first: what arming alone costs the program, the alert's box built
+        # ahead among it, apart from what the music adds.
         programs.show(session, app)
+        programs.prepare_for_alerts(app, "")
+        programs.arm_at(session, app, lead=2 * 3600)
+        programs.hide(session, app)
+        time.sleep(SETTLE_S)
+        result["rss_armed_silent"] = rss_kib(app.pid, descendants=False)
+
+        programs.show(session, app)
+        programs.disarm(app)
         programs.prepare_for_alerts(app, music)
-        # The process's first arming, on a desktop whose home has never played a sound.
+        # The process's first arming with music, on a desktop whose home has never played a
+        # sound.
         _, result["first_arming"] = programs.arm_at(session, app, lead=2 * 3600)
         programs.hide(session, app)
         time.sleep(SETTLE_S)
-        result["rss_armed"] = rss_kib(app.pid)
+        result["rss_armed"] = rss_kib(app.pid, descendants=False)
+        result["player_rss_armed"] = rss_kib(app.pid) - result["rss_armed"]
         log("Ticora idle, armed, hidden")
         result["idle_armed"] = measure_usage(app.pid, idle_s)
 
@@ -134,7 +146,7 @@ def alerts(session, maps, ticora, run_s, loop_s, music):
         button = programs.ArmButton(session, app)
         # Sound timed in small steps; see the method text for why the loop is not.
         recording = session.sound.record(latency_ms=10)
-        clock = RegionWatcher(session, app.window, programs.clock_line_rect(session, app))
+        clock = ClockLineWatch(session, app)
         clock_from = time.time()
         while time.time() < clock_from + run_s:
             due = programs.arm_soon(session, maps, app, button=button)
@@ -166,6 +178,7 @@ def alerts(session, maps, ticora, run_s, loop_s, music):
             raise failure(session, maps, "the looping alert did not come")
         time.sleep(2)
         loop = measure_usage(app.pid, loop_s)
+        loop["player_rss"] = rss_kib(app.pid) - rss_kib(app.pid, descendants=False)
         loop["audible"] = recording.audible_fraction(recording.offset(alert["mono"] + 2),
                                                      recording.offset(alert["mono"] + 2 + loop_s))
         programs.close_alert(session, maps, alert)
@@ -183,7 +196,7 @@ def alerts(session, maps, ticora, run_s, loop_s, music):
         if recording:
             recording.stop()
         app.end()
-    return records, clock_line_errors(clock_from, clock_to, clock.events), loop, wakeups
+    return records, clock.errors(clock_from, clock_to), loop, wakeups
 
 
 def alerts_over_work(session, maps, ticora, count, music):
@@ -233,18 +246,3 @@ def _first_sound(recording, due_mono):
     found = recording.first_sound(after_s=recording.offset(due_mono - 0.5),
                                   before_s=recording.offset(due_mono + BOX_OPEN_S))
     return None if found is None else found - recording.offset(due_mono)
-
-
-def clock_line_errors(clock_from, clock_to, changes):
-    """Seconds with no change of the clock line (skipped) and with more than one (doubled),
-    over the whole seconds watched, and how many changes showed a text shown before."""
-    first, last = int(clock_from) + 1, int(clock_to) - 1
-    per_second = {s: 0 for s in range(first, last + 1)}
-    for change in changes:
-        if int(change["t"]) in per_second:
-            per_second[int(change["t"])] += 1
-    digests = [c["digest"] for c in changes if first <= c["t"] < last + 1]
-    return {"seconds": len(per_second),
-            "skipped": [s for s, n in per_second.items() if n == 0],
-            "doubled": [s for s, n in per_second.items() if n > 1],
-            "repeated_images": len(digests) - len(set(digests))}

@@ -94,7 +94,7 @@ class ArmButton:
     def __init__(self, session, app):
         self.session, self.app = session, app
         self.watcher = RegionWatcher(
-            session, app.window, in_window(session, app, app.control(ARM, "push button")))
+            session, app.window, app.in_window(app.control(ARM, "push button")))
         self.timings = []
 
     def click(self, extents):
@@ -181,14 +181,3 @@ def close_alert(session, maps, alert):
     if maps.wait(lambda e: e["kind"] == "unmap" and e["frame"] == alert["frame"]
                  and e["t"] >= alert["t"], timeout=3) is None:
         raise AssertionError("the alert box did not close on Enter")
-
-
-def in_window(session, app, control):
-    """Where a control found on the accessibility bus lies in Ticora's window: x, y, w, h."""
-    x, y, w, h = control["extents"]
-    left, top, _, _ = session.x.geometry(app.window)
-    return x - left, y - top, w, h
-
-
-def clock_line_rect(session, app):
-    return in_window(session, app, app.clock_line())

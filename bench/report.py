@@ -71,6 +71,7 @@ TARGETS = {
     "rss shown": (Bound("", "≤", 1, peer="Alarm Clock"),),
     "idle wake-ups": (Bound("", "≤", 1.5, "/s"),),
     "idle wake-ups armed": (Bound("", "≤", 2, "/s"),),
+    "rss armed": (Bound("above unarmed", "≤", 1, " MiB"),),
     "arming": (Bound("max", "≤", 50, " ms"),),
     "alert box": (Bound("median", "≤", 10, " ms"), Bound("max", "≤", 30, " ms")),
     "alert above work": (Bound("median", "≤", 20, " ms"), Bound("missing", "=", 0)),
@@ -150,7 +151,14 @@ def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over
             put(r, n, mib(memory[n]["rss_hidden"])
                 + ("" if n == tic else ratio(memory[tic]["rss_hidden"], memory[n]["rss_hidden"])))
     if tic in memory:
-        put(row("RSS, hidden and armed (player loaded)"), tic, mib(memory[tic]["rss_armed"]))
+        m = memory[tic]
+        above = (m["rss_armed"] - m["rss_hidden"]) / 1024
+        put(row("RSS, hidden and armed without music"), tic, mib(m["rss_armed_silent"]))
+        put(row("RSS of the program's own process, hidden and armed with music", "rss armed",
+                verdict("rss armed", {"above unarmed": above})), tic,
+            f"{mib(m['rss_armed'])} ({above:+.1f} MiB over unarmed, "
+            f"{(m['rss_armed'] - m['rss_armed_silent']) / 1024:+.1f} MiB over armed without "
+            f"music); its player waiting: {mib(m['player_rss_armed'])}")
         put(row("RSS, 5 s after an alert played music and was closed"), tic,
             mib(memory[tic]["rss_after_alert"]))
 
@@ -178,7 +186,7 @@ def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over
         + [a["arming"] for a in alerts or []]
     if armings:
         a = spread(ms(armings))
-        first = (f"; the process's first, loading the player on a fresh home: "
+        first = (f"; the first with music, starting the player on a fresh home: "
                  f"{memory[tic]['first_arming'] * 1000:.1f} ms" if tic in memory else "")
         put(row(f"Arming: click on 确定 to 确定 drawn greyed (min / median / max of "
                 f"{len(armings)})", "arming", verdict("arming", a)), tic,
@@ -230,9 +238,10 @@ def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over
             f"{wakeups['median_ms']:.1f} / {wakeups['p99_ms']:.1f} / {wakeups['max_ms']:.1f} ms")
     if loop is not None:
         share = 100 * loop["cpu_s"] / loop["seconds"]
-        put(row(f"CPU while the alert's MP3 loops ({loop['seconds']:.0f} s)", "music loop",
-                verdict("music loop", {"": share})), tic,
-            f"{share:.2f}% (sound {100 * loop['audible']:.0f}% of the time)")
+        put(row(f"CPU while the alert's MP3 loops ({loop['seconds']:.0f} s), the program and "
+                "its player together", "music loop", verdict("music loop", {"": share})), tic,
+            f"{share:.2f}% (sound {100 * loop['audible']:.0f}% of the time); the player's RSS "
+            f"meanwhile: {mib(loop['player_rss'])}")
 
     header = ["Measure", *names, "Target", "Result"]
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
@@ -288,12 +297,15 @@ session bus and PulseAudio with a null sink, as the end-to-end tests run):
   closed (it stays in the tray).
 - Idle: CPU time (schedstat) and context switches (voluntary + involuntary, from
   /proc/PID/task/*/status) of all threads, over the stated time, starting 5 s after the
-  window was put away. Armed: an alert set two hours ahead, the player loaded.
+  window was put away. Armed: an alert set two hours ahead with music, its player process
+  started and waiting. The program's own RSS armed with music is set beside its RSS unarmed
+  and armed without music before (all hidden); the player's RSS is that of the program's
+  descendants.
 - Arming: the pointer is put on 确定, and 0.3 s later a click is sent through XTEST; from
   the moment the X server has taken the button's release to the first change of the
-  button's pixels (DAMAGE) to the look it keeps, greyed. The process's first arming loads
-  the player module on a desktop whose home has never played a sound, so GStreamer also
-  builds its plugin registry then; every alert of the alert run is armed the same way.
+  button's pixels (DAMAGE) to the look it keeps, greyed. The process's first arming with
+  music starts its player process on a desktop whose home has never played a sound; every
+  alert of the alert run is armed the same way.
 - Ticora is driven through its controls, found on the accessibility bus by the names a
   screen reader reads, so from the memory figures on it runs with Qt's accessibility
   bridge on, as for a screen reader's user.
@@ -317,8 +329,8 @@ session bus and PulseAudio with a null sink, as the end-to-end tests run):
   with Enter.
 - Alarm timer: an alert whose box is not mapped within its due second counts as skipped;
   a second box during the same alert as doubled.
-- Music loop: CPU time of the program while the box stays open and the two-second MP3
-  loops; the share of 50 ms slices whose level is above -40 dBFS shows the loop keeps
+- Music loop: CPU time of the program and its player process while the box stays open and
+  the two-second MP3 loops; the share of 50 ms slices whose level is above -40 dBFS shows the loop keeps
   playing. The sink's monitor is recorded in 250 ms steps here rather than 10 ms: a
   recording in small steps drives the sink, and the program's stream with it, in small
   steps too (about 500 context switches a second instead of 110 while the music plays).

@@ -51,8 +51,9 @@ def log(*args):
 def figures(pid):
     process = psutil.Process(pid)
     cpu = process.cpu_times()
+    # The music's players, each reaped once its alert is over, count with the program.
     return {"rss_kib": rss_kib(pid), "fds": process.num_fds(), "threads": process.num_threads(),
-            "cpu_s": cpu.user + cpu.system}
+            "cpu_s": cpu.user + cpu.system + cpu.children_user + cpu.children_system}
 
 
 class ClockLine:
@@ -248,8 +249,9 @@ def report(args, hour, week):
             "## An hour of alerts", "",
             f"{hour['alerts']} alerts in {hour['minutes']:.0f} minutes, one every "
             f"{args.period} s, with music, the window in the tray before each and back after "
-            "it. Openbox with trayer, PulseAudio on a null sink; figures by psutil, the clock "
-            "line from the accessibility bus.", "",
+            "it. Openbox with trayer, PulseAudio on a null sink; figures by psutil, each read "
+            "once the round's player is gone (its CPU time counted with the program's), the "
+            "clock line from the accessibility bus.", "",
             "| | start | after the first alert | end | target |",
             "|---|---|---|---|---|",
             f"| resident memory | {mib(start['rss_kib'])} | {mib(first['rss_kib'])} | "

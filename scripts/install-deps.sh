@@ -10,8 +10,8 @@ set -euo pipefail
 
 build_and_run=(
     cmake ninja-build g++ make pkg-config
-    qt6-base-dev qt6-multimedia-dev libgstreamer1.0-dev libgl-dev libxcb1-dev qt6-qpa-plugins
-    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
+    qt6-base-dev libgl-dev libxcb1-dev qt6-qpa-plugins
+    libpulse-dev libsndfile1-dev libseccomp-dev
     fonts-wqy-microhei python3-fonttools qt6-translations-l10n scdoc
 )
 headless_desktop=(

@@ -4,6 +4,7 @@
 #include "desktop_services.h"
 
 #include "message_box.h"
+#include "player_process.h"
 #include "services.h"
 #include "system_clock.h"
 #include "tray_clicks.h"
@@ -17,22 +18,16 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
 
 #include <optional>
 #include <utility>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -68,125 +63,6 @@ public:
             return {};
         return dialog.selectedFiles().constFirst();
     }
-};
-
-// The player proper lives in a module of its own (media_player.cpp), loaded when the player is
-// first prepared: linked in, Qt Multimedia and the audio libraries beneath it would load at
-// start-up and stay for days in a program that may never play a note. The module and the sound
-// system's plugins load on a thread of their own, the first time some half a second while
-// GStreamer takes stock of its plugins, so that arming never holds the window up.
-class DesktopMusicPlayer final : public MusicPlayer {
-public:
-    DesktopMusicPlayer()
-    {
-        m_start.setSingleShot(true);
-        QObject::connect(&m_start, &QTimer::timeout, &m_context, [this] { playPending(); });
-    }
-
-    ~DesktopMusicPlayer() override
-    {
-        if (m_loader)
-            m_loader->wait();
-    }
-
-    void prepare(const QString &path) override
-    {
-        if (m_player) {
-            m_player->prepare(path);
-            return;
-        }
-        m_wanted = path;
-        // Nothing to make ready is no reason to load the player.
-        if (!path.isEmpty())
-            load();
-    }
-
-    void play(int loops, const QString &path) override
-    {
-        m_pending = Request{loops, path};
-        // Started from the event loop rather than here: the alert box is shown right after this
-        // call, and the sound system's threads getting to work would hold it back. Armed moments
-        // before its second, the reminder may also come while the player still loads.
-        if (m_player)
-            m_start.start(0);
-        else
-            load();
-    }
-
-    void stop() override
-    {
-        m_pending.reset();
-        m_start.stop();
-        if (m_player)
-            m_player->stop();
-    }
-
-private:
-    struct Request {
-        int loops;
-        QString path;
-    };
-    using Create = MusicPlayer *(*)();
-
-    void load()
-    {
-        if (m_player || m_loader || m_unavailable)
-            return;
-        m_loader.reset(QThread::create([this] { m_create = loadPlayerModule(); }));
-        QObject::connect(m_loader.get(), &QThread::finished, &m_context, [this] { loaded(); });
-        m_loader->start(QThread::LowPriority);
-    }
-
-    void loaded()
-    {
-        // Finished is told a moment before the thread has quite ended.
-        m_loader->wait();
-        m_loader.reset();
-        m_unavailable = !m_create;
-        if (m_unavailable)
-            return;
-        m_player.reset(m_create());
-        if (m_pending)
-            playPending();
-        else
-            m_player->prepare(m_wanted);
-    }
-
-    void playPending()
-    {
-        if (const std::optional<Request> request = std::exchange(m_pending, std::nullopt))
-            m_player->play(request->loops, request->path);
-    }
-
-    // Runs on the loader thread.
-    static Create loadPlayerModule()
-    {
-        // Beside the program in the build tree; in the program's library folder once installed.
-        const QString home = QCoreApplication::applicationDirPath();
-        const QString installed = home + u'/' + QStringLiteral(TICORA_PLAYER_DIR);
-        QString problems;
-        for (const QString &folder : {home, installed}) {
-            QLibrary module(folder + u"/ticora-player"_s);
-            using LoadBackend = bool (*)();
-            const auto loadBackend
-                = reinterpret_cast<LoadBackend>(module.resolve("ticora_load_player_backend"));
-            const auto create = reinterpret_cast<Create>(module.resolve("ticora_create_player"));
-            if (loadBackend && create)
-                return loadBackend() ? create : nullptr;
-            problems += u"\n  "_s + module.errorString();
-        }
-        qWarning("ticora: no music: the player module would not load:%s", qUtf8Printable(problems));
-        return nullptr;
-    }
-
-    QObject m_context;
-    QTimer m_start;
-    std::unique_ptr<QThread> m_loader;
-    Create m_create = nullptr;
-    QString m_wanted; // to make ready once loaded
-    std::optional<Request> m_pending;
-    std::unique_ptr<MusicPlayer> m_player;
-    bool m_unavailable = false;
 };
 
 class DesktopBrowser final : public Browser {
@@ -295,20 +171,6 @@ std::optional<QString> missingDisplay()
 
 void prepareDesktopEnvironment()
 {
-#ifdef __GLIBC__
-    // Each alert's music plays on new GStreamer threads, and glibc would hand many of them a
-    // malloc arena of their own, whose pages stay with the program: some 700 KiB more over the
-    // first few alerts of a program that may run for weeks. Two arenas are plenty for it.
-    mallopt(M_ARENA_MAX, 2);
-#endif
-    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
-    // MP3 is decoded by mpg123, from GStreamer's good plugins. Where FFmpeg's plugins are there
-    // too, GStreamer would take their decoder, of the same rank but first by name, and load some
-    // sixty FFmpeg libraries for one file: the first alert's music later, and some 30 MB more
-    // for as long as the program runs.
-    if (!qEnvironmentVariableIsSet("GST_PLUGIN_FEATURE_RANK"))
-        qputenv("GST_PLUGIN_FEATURE_RANK", "mpg123audiodec:PRIMARY");
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY")
         && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -335,7 +197,7 @@ Services desktopServices()
     return {clock,
             desktopMessageBox(clock),
             std::make_unique<DesktopFileDialog>(),
-            std::make_unique<DesktopMusicPlayer>(),
+            std::make_unique<PlayerProcess>(PlayerProcess::playerExecutable()),
             std::make_unique<DesktopBrowser>(),
             std::make_unique<SystemTray>()};
 }

@@ -15,8 +15,8 @@ namespace ticora {
 // Why no window can be opened (no X11 or Wayland display to talk to), or nothing if one can.
 std::optional<QString> missingDisplay();
 
-// Before the application object exists: the media backend, and X11 under Wayland, where a
-// native Wayland window cannot tell that it was minimised and so could never reach the tray.
+// Before the application object exists: X11 under Wayland, where a native Wayland window cannot
+// tell that it was minimised and so could never reach the tray.
 void prepareDesktopEnvironment();
 
 // After it exists: the program's identity on the desktop, and its lifetime.

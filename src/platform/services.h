@@ -85,7 +85,8 @@ struct Services {
     std::unique_ptr<TrayIcon> tray;
 };
 
-// The real desktop: local clock, Qt dialogs, Qt Multimedia, the default browser, the system tray.
+// The real desktop: local clock, Qt dialogs, a player process, the default browser, the system
+// tray.
 Services desktopServices();
 
 } // namespace ticora

@@ -63,6 +63,9 @@ void onArmClicked(Platform &platform)
 void onDisarmClicked(Platform &platform)
 {
     disarm(platform);
+    // Nothing is to play now: a player got ready at arming may go. Music that plays goes on;
+    // only the alert's box stops it.
+    platform.prepareMusic({});
 }
 
 void onBrowseClicked(Platform &platform)

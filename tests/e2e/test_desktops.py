@@ -13,18 +13,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness.media import make_tone_mp3  # noqa: E402
 from harness.work import Editor  # noqa: E402
 from harness.xwatch import MapWatcher  # noqa: E402
-from harness.processes import wait_for  # noqa: E402
+from harness.processes import until, wait_for  # noqa: E402
 from harness.program import (ALERT_TITLE, ARM, ARMED, DISARMED, MAIN_TITLE,  # noqa: E402
                              TRAY_TOGGLE_ENTRY, TRAY_TOOLTIP, Program)
 from harness.kde import Kde  # noqa: E402
 from harness.sessions import Gnome, LXQt, OpenboxTrayer, Xfce  # noqa: E402
 from harness.testcase import artifacts_dir  # noqa: E402
-
-def until(moment):
-    """Waits for a time.time() to come."""
-    wait_for(lambda: time.time() >= moment, timeout=max(0.0, moment - time.time()) + 5,
-             interval=0.01, what=f"{moment:.2f}")
-
 
 DESKTOPS = [
     (OpenboxTrayer, "pulseaudio"),

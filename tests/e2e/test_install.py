@@ -24,10 +24,8 @@ from harness.program import DISARMED  # noqa: E402
 from harness.testcase import DesktopTestCase  # noqa: E402
 
 PACKAGE = "ticora"
-MULTIARCH = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], capture_output=True,
-                           text=True, check=True).stdout.strip()
 PROGRAM = "/usr/bin/ticora"
-PLAYER = f"/usr/lib/{MULTIARCH}/ticora/ticora-player.so"
+PLAYER = "/usr/libexec/ticora/ticora-player"
 DESKTOP_ENTRY = "/usr/share/applications/ticora.desktop"
 METAINFO = "/usr/share/metainfo/io.github.orvelle.ticora.metainfo.xml"
 MANUAL = "/usr/share/man/man1/ticora.1.gz"
@@ -208,7 +206,10 @@ class InstalledProgramTest(DesktopTestCase):
         app = self.start(binary=PROGRAM)
         recording = self.session.sound.record()
         self.addCleanup(recording.stop)
-        alert = app.await_alert(app.arm("installed", music, lead=4), "installed")
+        due = app.arm("installed", music, lead=4)
+        players = wait_for(app.players, what="arming with music to start the player")
+        self.assertEqual(os.readlink(f"/proc/{players[0]}/exe"), PLAYER)
+        alert = app.await_alert(due, "installed")
         wait_for(lambda: recording.first_sound(after_s=recording.offset(alert.seen)),
                  timeout=5, what="the music with the alert")
         app.press_ok(alert.window)

@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness.a11y import find_all  # noqa: E402
 from harness.clock import FakeClock  # noqa: E402
 from harness.media import make_tone_mp3  # noqa: E402
-from harness.processes import wait_for  # noqa: E402
+from harness.processes import until, wait_for  # noqa: E402
 from harness.program import ALERT_TITLE, ARMED, DISARMED  # noqa: E402
 from harness.testcase import DesktopTestCase, main  # noqa: E402
 
@@ -22,12 +22,6 @@ TONE_SECONDS = 30  # outlasts each test's listening, so that only OK stops it
 SLICE = 0.05
 LATE_BY_AT_MOST = 1.5  # seconds from the program's waking to its late alert
 JUMP_AFTER = 6  # seconds from setting the program's clock to the change to summer time
-
-
-def until(moment):
-    """Waits for a time.time() to come."""
-    wait_for(lambda: time.time() >= moment, timeout=max(0.0, moment - time.time()) + 5,
-             interval=0.02, what=f"{moment:.2f}")
 
 
 class ReliabilityTest(DesktopTestCase):

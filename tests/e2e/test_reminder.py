@@ -5,7 +5,6 @@
 every way of closing the alert, the error box of an incomplete reminder, and bad music files."""
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness.a11y import find  # noqa: E402
@@ -90,20 +89,24 @@ class ReminderTest(DesktopTestCase):
 
     # ---- the tests ----------------------------------------------------------------------------
     def test_alert_fires_on_its_second_with_looping_music_that_ok_stops(self):
-        maps = f"/proc/{self.app.pid}/maps"
-        with open(maps) as f:
-            self.assertNotIn("libgstreamer-1.0", f.read(), "the audio stack loaded at start-up")
+        app = self.app
+        self.assertEqual(app.players(), [], "a player started with the program")
         due = self.arm("该喝水了，起来走走", self.music)
-        with open(maps) as f:
-            self.assertIn("libgstreamer-1.0", f.read(), "arming did not prepare the player")
+        ready = wait_for(app.players, what="arming with music to start a player of its own")
 
         alert = self.await_alert(due, "该喝水了，起来走走")
-        stopped_after = self.assert_loops_until_closed(alert,
-                                                       lambda: self.app.press_ok(alert.window))
+
+        def close():
+            self.assertEqual(app.players(), ready, "the player made ready was not the one kept")
+            app.press_ok(alert.window)
+
+        stopped_after = self.assert_loops_until_closed(alert, close)
         print(f"alert seen {alert.late * 1000:.0f} ms into its second, music silent "
               f"{stopped_after * 1000:.0f} ms after OK", file=sys.stderr)
-        self.app.assert_buttons(DISARMED)
-        self.assertIsNone(self.app.proc.poll())
+        app.assert_buttons(DISARMED)
+        wait_for(lambda: not app.players(), what="the player to go with the box")
+        self.assertEqual(app.audio_libraries(), [], "the program itself loaded audio libraries")
+        self.assertIsNone(app.proc.poll())
 
     def test_closing_the_alert_any_other_way_stops_the_music(self):
         s = self.session

@@ -4,7 +4,7 @@
 what a user of the session would hear.
 
 start_sound_server(session, "pulseaudio" | "pipewire") sets the session's PULSE_SERVER: the
-program's GStreamer plays through pulsesink on both, by pipewire-pulse on PipeWire.
+program's player is a PulseAudio client on both, served by pipewire-pulse on PipeWire.
 """
 import itertools
 import os

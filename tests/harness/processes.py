@@ -50,6 +50,12 @@ def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
+def until(moment):
+    """Waits for a time.time() to come."""
+    wait_for(lambda: time.time() >= moment, timeout=max(0.0, moment - time.time()) + 5,
+             interval=0.01, what=f"{moment:.2f}")
+
+
 class _Watchdog:
     def __init__(self):
         self._lock = threading.Lock()

@@ -7,6 +7,8 @@ import os
 import time
 from dataclasses import dataclass
 
+import psutil
+
 from .a11y import Accessibility, find, find_all
 from .processes import wait_for
 
@@ -20,6 +22,10 @@ TEXT, MUSIC = "提示内容", "播放音乐"
 ARM, DISARM, BROWSE = "确定", "取消", "浏览"
 # 确定's and 取消's enabled flags while the reminder is armed, and once it is no longer.
 ARMED, DISARMED = (False, True), (True, False)
+# The music plays in a process of its own; the program itself loads none of these.
+PLAYER = "ticora-player"
+AUDIO_LIBRARIES = ("libpulse", "libsndfile", "libmpg123", "libgstreamer", "libQt6Multimedia",
+                   "libasound", "libpipewire")
 
 
 @dataclass
@@ -85,6 +91,12 @@ class Program:
                 return node
         raise AssertionError("no clock line on the window")
 
+    def in_window(self, control):
+        """Where a control found on the accessibility bus lies in the window: x, y, w, h."""
+        x, y, w, h = control["extents"]
+        left, top, _, _ = self.session.x.geometry(self.window)
+        return x - left, y - top, w, h
+
     def clock(self):
         """The date and time the clock line shows."""
         return datetime.datetime.strptime(self.clock_line()["name"][len(CLOCK_PREFIX):],
@@ -108,6 +120,27 @@ class Program:
             raise AssertionError(f"the program ended with status {self.proc.returncode}")
         first = self.clock()
         wait_for(lambda: self.clock() != first, timeout=3, what="the clock line to move on")
+
+    def players(self):
+        """The process ids of the program's music players that are running."""
+        try:
+            children = psutil.Process(self.pid).children()
+        except psutil.NoSuchProcess:
+            return []
+        pids = []
+        for child in children:
+            try:
+                if child.name() == PLAYER and child.status() != psutil.STATUS_ZOMBIE:
+                    pids.append(child.pid)
+            except psutil.NoSuchProcess:
+                pass
+        return pids
+
+    def audio_libraries(self):
+        """The audio libraries the program's own process has mapped."""
+        with open(f"/proc/{self.pid}/maps") as f:
+            mapped = {os.path.basename(line.split()[-1]) for line in f if "/" in line}
+        return sorted(name for name in mapped if name.startswith(AUDIO_LIBRARIES))
 
     # ---- what the user does -------------------------------------------------------------------
     def click(self, name, role=None):

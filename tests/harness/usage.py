@@ -28,10 +28,10 @@ def processes(pid):
         return []
 
 
-def rss_kib(pid):
-    """The resident memory of the process and its descendants, in KiB."""
+def rss_kib(pid, descendants=True):
+    """The resident memory of the process and, unless told not to, its descendants, in KiB."""
     total = 0
-    for process in processes(pid):
+    for process in processes(pid) if descendants else processes(pid)[:1]:
         try:
             total += process.memory_info().rss
         except psutil.NoSuchProcess:

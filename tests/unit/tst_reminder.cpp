@@ -617,7 +617,8 @@ private Q_SLOTS:
     }
 
     // The player is got ready for the music box's file while the reminder is armed, and again
-    // whenever the box changes then, typed, chosen or cleared.
+    // whenever the box changes then, typed, chosen or cleared; 取消 leaves it nothing to get
+    // ready for.
     void playerGetsReadyForThePathWhileArmed()
     {
         Fixture f;
@@ -637,7 +638,9 @@ private Q_SLOTS:
         f.player->prepared.clear();
         onDisarmClicked(*f.platform);
         f.platform->setContent(u"编辑框5"_s, u"/m/d.mp3"_s);
-        QVERIFY(f.player->prepared.isEmpty());
+        QCOMPARE(f.player->prepared, QStringList{QString()}); // nothing more to get ready for
+        QVERIFY(f.player->log.isEmpty());                     // nor is any music stopped
+        f.player->prepared.clear();
 
         onArmClicked(*f.platform);
         f.nextSecond();

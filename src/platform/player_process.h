@@ -1,0 +1,72 @@
+// SPDX-FileCopyrightText: 2026 Orvelle
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "services.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ticora {
+
+// The music plays in a program of its own, ticora-player, so that nothing the file, its
+// decoder or the sound server does can freeze or end the reminder: this process never opens
+// the music file, never loads an audio library, and never waits on the player. The player is
+// started when a reminder with music is armed, told to play over a socket at the due second,
+// and killed when the music is to stop. One that dies before it is done is replaced, a few
+// times at most for each request; one that hangs is killed and replaced.
+class PlayerProcess final : public MusicPlayer {
+public:
+    // The player's program, as found by playerExecutable().
+    explicit PlayerProcess(QByteArray executable);
+    ~PlayerProcess() override;
+
+    // A non-empty path has a player started and waiting; the empty one has a waiting player
+    // ended. Music that plays goes on either way.
+    void prepare(const QString &path) override;
+    void play(int loops, const QString &path) override;
+    void stop() override;
+
+    // The player's program: installed in the program's library folder, or beside the program
+    // in the build tree.
+    static QByteArray playerExecutable();
+
+    // For tests: the current player's process, whether waiting or playing.
+    std::optional<pid_t> playerPid() const;
+    // For tests: every player process not yet reaped, the current one and those ended.
+    std::vector<pid_t> livePids() const;
+
+private:
+    struct Player;
+
+    bool startPlayer();
+    void tell();
+    void flush(Player &player);
+    void readAnswer(Player &player);
+    void ended(Player *player, bool finished);
+    void retire();
+    void replace();
+    void noAnswer();
+
+    QByteArray m_executable;
+    // The current player, and those killed that have not yet been reaped.
+    std::unique_ptr<Player> m_player;
+    std::vector<std::unique_ptr<Player>> m_ending;
+    // A reminder with music is armed: a player should be waiting.
+    bool m_wanted = false;
+    // The play request while the music should sound, for a replacement to be told again.
+    QByteArray m_request;
+    int m_replacementsLeft = 0;
+    QTimer m_tellSoon;
+    QTimer m_answerDue;
+    QObject m_context;
+};
+
+} // namespace ticora

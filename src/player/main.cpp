@@ -1,0 +1,69 @@
+// SPDX-FileCopyrightText: 2026 Orvelle
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// ticora-player: plays the music of one alert, in a process of its own, so that whatever the
+// file or the sound server does to it, the reminder goes on. The program starts it when a
+// reminder with music is armed, with a socket as its standard input; it waits there for the
+// one request to play, and the program ends it with SIGKILL when the music is to stop. Once
+// the music is handed to the sound server it answers with one byte, so that a player that
+// hangs can be told apart.
+#include "music_file.h"
+#include "play_request.h"
+#include "playback.h"
+#include "sandbox.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+using namespace ticora::player;
+
+namespace {
+
+constexpr int control = STDIN_FILENO;
+constexpr char startedAnswer = 'p';
+
+// The request, or nothing once the program is gone or has sent something else.
+std::optional<PlayRequest> awaitRequest()
+{
+    PlayRequestReader reader;
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const ssize_t got = read(control, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return std::nullopt;
+        if (auto request = reader.take({buffer.data(), std::size_t(got)}))
+            return request;
+        if (reader.failed())
+            return std::nullopt;
+    }
+}
+
+} // namespace
+
+int main()
+{
+    // The program may be gone by the time the answer goes out.
+    std::signal(SIGPIPE, SIG_IGN);
+    Playback playback;
+    const std::optional<PlayRequest> request = awaitRequest();
+    if (!request)
+        return 0;
+    const int music = openMusicFile(request->path);
+    if (music < 0) {
+        std::fprintf(stderr, "ticora-player: no music: not a file that can be played: %s\n",
+                     std::strerror(errno));
+        return 0;
+    }
+    return playback.play(
+        music, PlayRounds(request->loops), control, [] { shutIn(); },
+        [] { send(control, &startedAnswer, 1, MSG_NOSIGNAL | MSG_DONTWAIT); });
+}
