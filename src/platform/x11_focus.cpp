@@ -61,8 +61,8 @@ public:
         }
         m_patience.start(patienceMs);
         qGuiApp->installNativeEventFilter(this);
-        xcb_change_property(connection, XCB_PROP_MODE_APPEND, m_window, marker,
-                            XCB_ATOM_INTEGER, 32, 0, nullptr);
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, m_window, marker, XCB_ATOM_INTEGER,
+                            32, 0, nullptr);
         xcb_flush(connection);
     }
 
