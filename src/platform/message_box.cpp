@@ -18,6 +18,10 @@
 #include <QScreen>
 #include <QTimer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace ticora {
 
 namespace {
@@ -130,6 +134,11 @@ public:
         QObject::connect(&m_buildAhead, &QTimer::timeout, &m_buildAhead, [this] {
             m_ready = build(m_readyStyle, m_readyTitle, true);
             m_ready->winId();
+#ifdef __GLIBC__
+            // Building it takes some 800 KiB more on the heap than the box keeps, which glibc
+            // would otherwise hold on to for as long as the reminder waits, perhaps a day.
+            malloc_trim(0);
+#endif
         });
     }
 
