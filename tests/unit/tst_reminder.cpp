@@ -32,16 +32,6 @@ ReminderState stateOf(Platform &p)
     return {p.interval(u"时钟1"_s), p.isDisabled(u"按钮1"_s), p.isDisabled(u"按钮2"_s)};
 }
 
-void fill(Platform &p, const QString &hour, const QString &minute, const QString &second,
-          const QString &text, const QString &music = {})
-{
-    p.setContent(u"编辑框1"_s, hour);
-    p.setContent(u"编辑框2"_s, minute);
-    p.setContent(u"编辑框3"_s, second);
-    p.setContent(u"编辑框4"_s, text);
-    p.setContent(u"编辑框5"_s, music);
-}
-
 // A move of the clock: on by that many seconds, then, if named, into that time zone.
 struct ClockMove {
     qint64 seconds;
@@ -102,7 +92,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, boxes);
         Fixture f;
-        fill(*f.platform, boxes[0], boxes[1], boxes[2], boxes[3], u"/music/a.mp3"_s);
+        f.fill(boxes[0], boxes[1], boxes[2], boxes[3], u"/music/a.mp3"_s);
         onArmClicked(*f.platform);
         QCOMPARE(f.box->shown, std::vector{incomplete});
         QCOMPARE(stateOf(*f.platform), initial);
@@ -123,7 +113,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, music);
         Fixture f;
-        fill(*f.platform, u"9"_s, u"5"_s, u"8"_s, text, music);
+        f.fill(u"9"_s, u"5"_s, u"8"_s, text, music);
         onArmClicked(*f.platform);
         QVERIFY(f.box->shown.empty());
         QCOMPARE(stateOf(*f.platform), armed);
@@ -137,7 +127,7 @@ private Q_SLOTS:
         onDisarmClicked(*f.platform); // from the initial state
         QCOMPARE(stateOf(*f.platform), notArmed);
 
-        fill(*f.platform, u"9"_s, u"5"_s, u"9"_s, u"tea"_s);
+        f.fill(u"9"_s, u"5"_s, u"9"_s, u"tea"_s);
         onArmClicked(*f.platform);
         onDisarmClicked(*f.platform);
         QCOMPARE(stateOf(*f.platform), notArmed);
@@ -178,7 +168,7 @@ private Q_SLOTS:
         QFETCH(QStringList, boxes);
         QFETCH(bool, fires);
         Fixture f(QDateTime(QDate(2026, 12, 11), now));
-        fill(*f.platform, u"1"_s, u"1"_s, u"1"_s, u"stand up"_s);
+        f.fill(u"1"_s, u"1"_s, u"1"_s, u"stand up"_s);
         onArmClicked(*f.platform);
         // Boxes edited while armed are what counts.
         f.platform->setContent(u"编辑框1"_s, boxes[0]);
@@ -195,7 +185,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.platform->showWindow();
-        fill(*f.platform, u"9"_s, u"5"_s, u"10"_s, u"stand up"_s, u"/music/闹钟 #1.mp3"_s);
+        f.fill(u"9"_s, u"5"_s, u"10"_s, u"stand up"_s, u"/music/闹钟 #1.mp3"_s);
         onArmClicked(*f.platform);
         QStringList logWhileOpen;
         f.box->whileOpen = [&] { logWhileOpen = f.player->log; };
@@ -239,7 +229,7 @@ private Q_SLOTS:
         QFETCH(int, boxResult);
         QFETCH(QStringList, playerLog);
         Fixture f;
-        fill(*f.platform, u"9"_s, u"5"_s, u"7"_s, u"tea"_s, music);
+        f.fill(u"9"_s, u"5"_s, u"7"_s, u"tea"_s, music);
         f.box->result = boxResult;
         onArmClicked(*f.platform);
         onAlarmTick(*f.platform);
@@ -254,7 +244,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.platform->showWindow();
-        fill(*f.platform, u"9"_s, u"5"_s, u"8"_s, u"tea"_s);
+        f.fill(u"9"_s, u"5"_s, u"8"_s, u"tea"_s);
         onArmClicked(*f.platform);
         QStringList clockLines;
         f.box->whileOpen = [&] {
@@ -337,8 +327,8 @@ private Q_SLOTS:
         QFETCH(int, firesAt);
         Fixture f;
         f.platform->showWindow();
-        fill(*f.platform, QString::number(due.hour()), QString::number(due.minute()),
-             QString::number(due.second()), u"会议 ⏰"_s, u"/m/晨曲.mp3"_s);
+        f.fill(QString::number(due.hour()), QString::number(due.minute()),
+               QString::number(due.second()), u"会议 ⏰"_s, u"/m/晨曲.mp3"_s);
         if (armBefore < 0)
             onArmClicked(*f.platform);
 
@@ -453,8 +443,8 @@ private Q_SLOTS:
         QVERIFY(start.isValid());
         Fixture f(start);
         f.platform->showWindow();
-        fill(*f.platform, QString::number(due.hour()), QString::number(due.minute()),
-             QString::number(due.second()), u"换时间了"_s);
+        f.fill(QString::number(due.hour()), QString::number(due.minute()),
+               QString::number(due.second()), u"换时间了"_s);
         onArmClicked(*f.platform);
         qsizetype move = 0;
         QList<qsizetype> openedAt;
@@ -484,7 +474,7 @@ private Q_SLOTS:
     void catchingUpADayIsQuick()
     {
         Fixture f;
-        fill(*f.platform, u"24"_s, u"0"_s, u"0"_s, u"never"_s);
+        f.fill(u"24"_s, u"0"_s, u"0"_s, u"never"_s);
         onArmClicked(*f.platform);
         f.clock->set(f.clock->now().addDays(3));
         QElapsedTimer elapsed;
@@ -513,7 +503,7 @@ private Q_SLOTS:
         QFETCH(QList<qint64>, movesWhileOpen);
         Fixture f;
         f.platform->showWindow();
-        fill(*f.platform, u"9"_s, u"5"_s, u"8"_s, u"tea"_s, u"/m/a.mp3"_s);
+        f.fill(u"9"_s, u"5"_s, u"8"_s, u"tea"_s, u"/m/a.mp3"_s);
         onArmClicked(*f.platform);
         QStringList musicAtEnd;
         bool moved = false;
@@ -543,7 +533,7 @@ private Q_SLOTS:
     void alertShowsTheTextAsItIsThen()
     {
         Fixture f;
-        fill(*f.platform, u"9"_s, u"5"_s, u"9"_s, u"old"_s);
+        f.fill(u"9"_s, u"5"_s, u"9"_s, u"old"_s);
         onArmClicked(*f.platform);
         f.platform->setContent(u"编辑框4"_s, u"new\nsecond line"_s);
         f.platform->setContent(u"编辑框3"_s, u"8"_s);
@@ -551,7 +541,7 @@ private Q_SLOTS:
         QCOMPARE(f.box->shown.at(0).text, u"new\nsecond line"_s);
         // Emptied while armed, the text is shown empty rather than refused.
         Fixture g;
-        fill(*g.platform, u"9"_s, u"5"_s, u"8"_s, u"gone"_s);
+        g.fill(u"9"_s, u"5"_s, u"8"_s, u"gone"_s);
         onArmClicked(*g.platform);
         g.platform->setContent(u"编辑框4"_s, QString());
         g.nextSecond();
@@ -562,7 +552,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.platform->showWindow();
-        fill(*f.platform, u"9"_s, u"5"_s, u"8"_s, u"tea"_s);
+        f.fill(u"9"_s, u"5"_s, u"8"_s, u"tea"_s);
         onArmClicked(*f.platform);
         f.platform->setWindowVisible(false);
         f.nextSecond();
@@ -606,7 +596,7 @@ private Q_SLOTS:
     void alertFiresOverTheOpenFileDialog()
     {
         Fixture f;
-        fill(*f.platform, u"9"_s, u"5"_s, u"8"_s, u"tea"_s, u"/m/before.mp3"_s);
+        f.fill(u"9"_s, u"5"_s, u"8"_s, u"tea"_s, u"/m/before.mp3"_s);
         onArmClicked(*f.platform);
         f.dialog->choice = u"/m/after.mp3"_s;
         f.dialog->whileOpen = [&] { f.nextSecond(); };
@@ -625,7 +615,7 @@ private Q_SLOTS:
         f.platform->setContent(u"编辑框5"_s, u"/m/typed before.mp3"_s);
         QVERIFY(f.player->prepared.isEmpty()); // not armed
 
-        fill(*f.platform, u"9"_s, u"5"_s, u"9"_s, u"tea"_s, u"/m/a.mp3"_s);
+        f.fill(u"9"_s, u"5"_s, u"9"_s, u"tea"_s, u"/m/a.mp3"_s);
         onArmClicked(*f.platform);
         f.platform->setContent(u"编辑框5"_s, u"/m/b.mp3"_s);
         f.dialog->choice = u"/m/chosen.mp3"_s;
@@ -654,7 +644,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.platform->showWindow();
-        fill(*f.platform, u"9"_s, u"5"_s, u"8"_s, u"tea"_s);
+        f.fill(u"9"_s, u"5"_s, u"8"_s, u"tea"_s);
         QTest::mouseClick(f.platform->widget(u"按钮1"_s), Qt::LeftButton);
         QCOMPARE(stateOf(*f.platform), armed);
         QTest::mouseClick(f.platform->widget(u"按钮1"_s), Qt::LeftButton); // greyed out
