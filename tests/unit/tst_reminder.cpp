@@ -4,7 +4,6 @@
 #include "fixture.h"
 #include "reminder/reminder.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimeZone>
 
@@ -470,18 +469,17 @@ private Q_SLOTS:
         QCOMPARE(stateOf(*f.platform), notArmed);
     }
 
-    // The worst a gap can cost: a whole day of seconds ticked at once, none of them due.
-    void catchingUpADayIsQuick()
+    // The longest catching up there is, a day of missed seconds ticked at once, with none of
+    // them due: no word, and still armed.
+    void daysMissedWithNothingDueLeaveItArmedAndQuiet()
     {
         Fixture f;
         f.fill(u"24"_s, u"0"_s, u"0"_s, u"never"_s);
         onArmClicked(*f.platform);
         f.clock->set(f.clock->now().addDays(3));
-        QElapsedTimer elapsed;
-        elapsed.start();
         f.platform->pulse().wake();
-        qInfo("catching up after a 3-day gap took %lld ms", qlonglong(elapsed.elapsed()));
         QVERIFY(f.box->shown.empty());
+        QVERIFY(f.player->log.isEmpty());
         QCOMPARE(stateOf(*f.platform), armed);
     }
 
