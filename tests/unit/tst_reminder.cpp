@@ -210,26 +210,22 @@ private Q_SLOTS:
         QCOMPARE(f.box->shown.size(), std::size_t(2));
     }
 
-    // However the box is closed, the music stops; without a music path nothing plays, and
-    // the stop is still harmlessly asked for.
+    // The music stops as the box closes, however it was closed (the box's OK, Enter, Esc or
+    // its close button all answer OK); without a music path nothing plays, and the stop is
+    // still harmlessly asked for.
     void musicStopsWhenTheBoxCloses_data()
     {
         QTest::addColumn<QString>("music");
-        QTest::addColumn<int>("boxResult");
         QTest::addColumn<QStringList>("playerLog");
-        QTest::newRow("OK") << u"/m/a.mp3"_s << 0 << QStringList{u"play -1 /m/a.mp3"_s, u"stop"_s};
-        QTest::newRow("closed otherwise")
-            << u"/m/a.mp3"_s << 2 << QStringList{u"play -1 /m/a.mp3"_s, u"stop"_s};
-        QTest::newRow("no music") << QString() << 0 << QStringList{u"stop"_s};
+        QTest::newRow("music") << u"/m/a.mp3"_s << QStringList{u"play -1 /m/a.mp3"_s, u"stop"_s};
+        QTest::newRow("no music") << QString() << QStringList{u"stop"_s};
     }
     void musicStopsWhenTheBoxCloses()
     {
         QFETCH(QString, music);
-        QFETCH(int, boxResult);
         QFETCH(QStringList, playerLog);
         Fixture f;
         f.fill(u"9"_s, u"5"_s, u"7"_s, u"tea"_s, music);
-        f.box->result = boxResult;
         onArmClicked(*f.platform);
         onAlarmTick(*f.platform);
         QCOMPARE(f.player->log, playerLog);
