@@ -654,12 +654,3 @@ SecondPulse &Platform::pulse()
 }
 
 } // namespace ticora
-
-namespace ticora {
-
-QString dateTimeText(const QDateTime &dateTime)
-{
-    return dateTime.toString(u"yyyy-MM-dd HH:mm:ss"_s);
-}
-
-} // namespace ticora

@@ -184,10 +184,3 @@ private:
 };
 
 } // namespace ticora
-
-namespace ticora {
-
-// The date and time to the second, in the standard form the clock line shows.
-QString dateTimeText(const QDateTime &dateTime);
-
-} // namespace ticora

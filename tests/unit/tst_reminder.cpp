@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Orvelle
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "app/startup.h"
 #include "fixture.h"
 #include "reminder/reminder.h"
 
