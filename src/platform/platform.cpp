@@ -3,24 +3,22 @@
 
 #include "platform.h"
 
+#include "accessible_link.h"
+#include "caption_font.h"
+#include "integer_validator.h"
 #include "main_window.h"
 #include "second_pulse.h"
 
-#include <QAccessibleWidget>
 #include <QApplication>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QResource>
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QValidator>
 
 #include <algorithm>
 
@@ -44,77 +42,6 @@ int keyStateOf(Qt::KeyboardModifiers modifiers)
     return (modifiers.testFlag(Qt::ControlModifier) ? 1 : 0)
            | (modifiers.testFlag(Qt::ShiftModifier) ? 2 : 0)
            | (modifiers.testFlag(Qt::AltModifier) ? 4 : 0);
-}
-
-// A label that acts on a left-button press is a link in all but name: assistive technology is
-// told so, reads it as its text, and can press it as the mouse does.
-constexpr const char *pressableLabelProperty = "ticoraPressableLabel";
-
-class PressableLabelAccessible final : public QAccessibleWidget {
-public:
-    explicit PressableLabelAccessible(QWidget *label)
-        : QAccessibleWidget(label, QAccessible::Link)
-    {}
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return static_cast<const QLabel *>(widget())->text();
-        return QAccessibleWidget::text(kind);
-    }
-
-    QStringList actionNames() const override { return {pressAction()}; }
-
-    void doAction(const QString &action) override
-    {
-        if (action != pressAction())
-            return;
-        const QPointF centre = QRectF(widget()->rect()).center();
-        QMouseEvent press(QEvent::MouseButtonPress, centre, widget()->mapToGlobal(centre),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget(), &press);
-    }
-};
-
-QAccessibleInterface *pressableLabelAccessible(const QString &, QObject *object)
-{
-    if (auto *label = qobject_cast<QLabel *>(object);
-        label && label->property(pressableLabelProperty).toBool())
-        return new PressableLabelAccessible(label);
-    return nullptr;
-}
-
-// Accepts what "-?[0-9]*" matches, and nothing else. Checked by hand: a regular expression
-// would keep PCRE2's code and the compiled pattern in memory for a rule this small.
-class IntegerValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-
-    State validate(QString &input, int &pos) const override
-    {
-        const QStringView digits = QStringView(input).sliced(input.startsWith(u'-') ? 1 : 0);
-        if (std::all_of(digits.begin(), digits.end(),
-                        [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            return Acceptable;
-        pos = int(input.size());
-        return Invalid;
-    }
-};
-
-// The family of the font built with the program for the Chinese captions, which holds only the
-// characters of its own texts; empty should it be missing. Registered once, read in place.
-QString captionFamily()
-{
-    static const QString family = [] {
-        const QResource font(u":/ticora/captions.ttf"_s);
-        if (!font.isValid() || font.compressionAlgorithm() != QResource::NoCompression)
-            return QString();
-        const int id = QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
-            reinterpret_cast<const char *>(font.data()), qsizetype(font.size())));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        return families.isEmpty() ? QString() : families.constFirst();
-    }();
-    return family;
 }
 
 } // namespace
@@ -146,13 +73,7 @@ void Platform::setUpWindow(const QString &caption, QSize clientSize, const QIcon
 {
     QFont font = m_window->font();
     font.setPixelSize(fontPixelSize);
-    // Latin text keeps the desktop's font; Chinese comes from the caption font ahead of the
-    // system's fallback, which still serves what the caption font lacks (text the user types).
-    // The default family is named as it resolves: an alias such as "Sans Serif" would be looked
-    // up only after the caption font, which would then set the metrics of every line.
-    if (const QString captions = captionFamily(); !captions.isEmpty())
-        font.setFamilies({QFontInfo(font).family(), captions});
-    m_window->setFont(font);
+    m_window->setFont(withCaptionFont(font));
     m_icon = icon;
     // Message boxes and dialogs carry the program's icon too.
     QApplication::setWindowIcon(icon);
@@ -317,18 +238,9 @@ void Platform::onContentChanged(const QString &box, std::function<void()> handle
 
 void Platform::onLeftButtonPressed(const QString &label, std::function<void(int, int, int)> handler)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(&pressableLabelAccessible);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
     Control &target = control(label, Kind::Label);
     target.onLeftButtonPressed = std::move(handler);
-    target.widget->setProperty(pressableLabelProperty, true);
-    // Described before it was bound, the label may have been read as plain text already.
-    if (QAccessibleInterface *read = QAccessible::queryAccessibleInterface(target.widget);
-        read && read->role() != QAccessible::Link)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(read));
+    makeAccessibleAsLink(*static_cast<QLabel *>(target.widget.data()));
     target.widget->installEventFilter(this);
 }
 
