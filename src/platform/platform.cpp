@@ -16,11 +16,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleFactory>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -50,9 +47,11 @@ Platform::Platform(Services services)
     : m_services(std::move(services))
     , m_window(std::make_unique<MainWindow>())
     , m_pulse(std::make_unique<SecondPulse>(*m_services.clock))
+    , m_timers(*m_services.clock)
 {
     connect(m_pulse.get(), &SecondPulse::second, this, &Platform::bringBackIfTrayGone);
-    connect(m_pulse.get(), &SecondPulse::second, this, &Platform::tickTimers);
+    connect(m_pulse.get(), &SecondPulse::second, this,
+            [this](qint64 epochSecond) { m_timers.secondBegan(epochSecond); });
     connect(m_window.get(), &MainWindow::sizeChanged, this, [this] {
         if (m_onSizeChanged)
             m_onSizeChanged();
@@ -90,7 +89,7 @@ Platform::Control &Platform::add(const QString &name, Kind kind, QWidget *widget
         // The definition lists controls from the top of the stack down.
         widget->lower();
     }
-    return m_controls.insert_or_assign(name, Control{kind, widget, {}, {}, {}, {}, {}, {}})
+    return m_controls.insert_or_assign(name, Control{kind, widget, {}, {}, {}, {}, {}})
         .first->second;
 }
 
@@ -170,10 +169,7 @@ void Platform::addEditBox(const QString &name, const QString &parent, QRect geom
 
 void Platform::addTimer(const QString &name, int intervalMs, MissedSeconds missed)
 {
-    Timer &timer = add(name, Kind::Timer, nullptr).timer;
-    timer.missed = missed;
-    m_timerOrder.push_back(name);
-    setInterval(name, intervalMs);
+    m_timers.add(name, intervalMs, missed);
 }
 
 void Platform::addFileDialog(const QString &name, const QString &filter)
@@ -223,7 +219,7 @@ void Platform::onTrayEvent(std::function<void(int)> handler)
 
 void Platform::onTick(const QString &timer, std::function<void()> handler)
 {
-    control(timer, Kind::Timer).timer.onTick = std::move(handler);
+    m_timers.onTick(timer, std::move(handler));
 }
 
 void Platform::onClicked(const QString &button, std::function<void()> handler)
@@ -277,72 +273,6 @@ void Platform::showWindow()
     first->setFocus(Qt::OtherFocusReason);
     if (auto *line = qobject_cast<QLineEdit *>(first))
         line->selectAll();
-}
-
-void Platform::tickTimers(qint64 epochSecond)
-{
-    // Timers count the seconds of the local wall clock, which a change to or from summer time,
-    // or of the time zone, moves against the epoch: a time of day that the wall clock jumped
-    // over is then a second missed like any other, and one it goes back over comes again.
-    const int offset = m_services.clock->now().offsetFromUtc();
-    const qint64 second = epochSecond + offset;
-    // Handlers may wait in a modal box while later seconds are ticked from inside it. Controls
-    // are never removed, so a timer stays where it is meanwhile.
-    for (const QString &name : m_timerOrder) {
-        Timer &timer = control(name, Kind::Timer).timer;
-        if (timer.intervalMs <= 0)
-            continue;
-        if (timer.inHandler) {
-            // Its handler still waits in a box. Run again inside itself, an alarm would open a
-            // second box over the first, a day later or after the clock was set back.
-            timer.lastSecond = second;
-            continue;
-        }
-        if (timer.missed == MissedSeconds::Replayed && !replayMissedSeconds(timer, second, offset))
-            continue;
-        tick(timer, second);
-    }
-}
-
-bool Platform::replayMissedSeconds(Timer &timer, qint64 second, int offset)
-{
-    // A day of them brings each time of day round once; more would only repeat it.
-    constexpr qint64 secondsPerDay = 86400;
-    const qint64 first = std::max(timer.lastSecond, second - secondsPerDay) + 1;
-    for (qint64 missed = first; missed < second; ++missed) {
-        {
-            // Told as the wall clock would have read then. A time of day it jumped over has no
-            // moment of its own in the time zone, so each is told at the offset of now.
-            const QScopedValueRollback replaying(m_replayed,
-                                                 std::optional(QDateTime::fromSecsSinceEpoch(
-                                                     missed - offset, Qt::OffsetFromUTC, offset)));
-            tick(timer, missed);
-        }
-        // Stopped or started afresh by its handler, or ticked from inside it while it waited in
-        // a box: the rest is no longer missed.
-        if (timer.intervalMs <= 0 || timer.lastSecond != missed)
-            return false;
-    }
-    return true;
-}
-
-void Platform::tick(Timer &timer, qint64 second)
-{
-    timer.lastSecond = second;
-    if (++timer.secondsSinceTick * 1000 < timer.intervalMs)
-        return;
-    timer.secondsSinceTick = 0;
-    if (!timer.onTick)
-        return;
-    timer.inHandler = true;
-    timer.onTick();
-    timer.inHandler = false;
-}
-
-qint64 Platform::currentSecond() const
-{
-    const Clock &clock = *m_services.clock;
-    return SecondAligner::secondOf(clock.nowUs()) + clock.now().offsetFromUtc();
 }
 
 Platform::Control &Platform::control(const QString &name, Kind kind)
@@ -404,17 +334,12 @@ void Platform::setDisabled(const QString &name, bool disabled)
 
 int Platform::interval(const QString &timer) const
 {
-    return control(timer, Kind::Timer).timer.intervalMs;
+    return m_timers.interval(timer);
 }
 
 void Platform::setInterval(const QString &timer, int intervalMs)
 {
-    Timer &target = control(timer, Kind::Timer).timer;
-    target.intervalMs = intervalMs;
-    target.secondsSinceTick = 0;
-    // The seconds before it was started are none of its business, missed or not.
-    if (intervalMs > 0)
-        target.lastSecond = currentSecond();
+    m_timers.setInterval(timer, intervalMs);
 }
 
 QString Platform::fileName(const QString &fileDialog) const
@@ -480,15 +405,13 @@ void Platform::setWindowState(int state)
 
 QDateTime Platform::now() const
 {
-    if (m_replayed)
-        return *m_replayed;
-    return m_services.clock->now();
+    return m_timers.now();
 }
 
 int Platform::messageBox(const QString &text, int style, const QString &title)
 {
     // What runs while the box waits lives in the present, however late the tick that opened it.
-    const QScopedValueRollback<std::optional<QDateTime>> present(m_replayed, std::nullopt);
+    const auto present = m_timers.present();
     return m_services.messageBox->show(text, style, title);
 }
 
@@ -499,7 +422,7 @@ void Platform::prepareMessageBox(int style, const QString &title)
 
 void Platform::showFileDialog(const QString &name)
 {
-    const QScopedValueRollback<std::optional<QDateTime>> present(m_replayed, std::nullopt);
+    const auto present = m_timers.present();
     Control &dialog = control(name, Kind::FileDialog);
     const QString filter = dialog.filter;
     const QString chosen = m_services.fileDialog->chooseFile(filter);

@@ -124,6 +124,16 @@ private Q_SLOTS:
         }
     }
 
+    // Handlers reach every control, timers and dialogs too, by its name alone.
+    void everyControlHasANameOfItsOwn()
+    {
+        QSet<QStringView> names;
+        for (const ControlDefinition &c : controlDefinitions) {
+            QVERIFY2(!names.contains(c.name), qPrintable(c.name.toString()));
+            names.insert(c.name);
+        }
+    }
+
     void controlsSitWhereTheWindowShowsThem_data()
     {
         QTest::addColumn<QString>("name");
