@@ -3,19 +3,13 @@
 
 #include "platform.h"
 
-#include "accessible_link.h"
 #include "caption_font.h"
-#include "integer_validator.h"
 #include "main_window.h"
 #include "second_pulse.h"
 
 #include <QApplication>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -23,30 +17,11 @@ using namespace Qt::StringLiterals;
 
 namespace ticora {
 
-namespace {
-
-void setTextColour(QWidget *widget, std::optional<QColor> colour)
-{
-    if (!colour)
-        return;
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, *colour);
-    widget->setPalette(palette);
-}
-
-int keyStateOf(Qt::KeyboardModifiers modifiers)
-{
-    return (modifiers.testFlag(Qt::ControlModifier) ? 1 : 0)
-           | (modifiers.testFlag(Qt::ShiftModifier) ? 2 : 0)
-           | (modifiers.testFlag(Qt::AltModifier) ? 4 : 0);
-}
-
-} // namespace
-
 Platform::Platform(Services services)
     : m_services(std::move(services))
     , m_window(std::make_unique<MainWindow>())
     , m_pulse(std::make_unique<SecondPulse>(*m_services.clock))
+    , m_controls(*m_window)
     , m_timers(*m_services.clock)
 {
     connect(m_pulse.get(), &SecondPulse::second, this, &Platform::bringBackIfTrayGone);
@@ -81,57 +56,22 @@ void Platform::setUpWindow(const QString &caption, QSize clientSize, const QIcon
     m_window->setFixedSize(clientSize);
 }
 
-Platform::Control &Platform::add(const QString &name, Kind kind, QWidget *widget)
-{
-    Q_ASSERT_X(!m_controls.contains(name), "Platform::add", "control names are unique");
-    if (widget) {
-        widget->setObjectName(name);
-        // The definition lists controls from the top of the stack down.
-        widget->lower();
-    }
-    return m_controls.insert_or_assign(name, Control{kind, widget, {}, {}, {}, {}, {}})
-        .first->second;
-}
-
-QWidget *Platform::parentWidget(const QString &parent) const
-{
-    if (parent.isEmpty())
-        return m_window.get();
-    QWidget *widget = this->widget(parent);
-    Q_ASSERT_X(widget, "Platform::parentWidget", "a parent is defined before its children");
-    return widget ? widget : m_window.get();
-}
-
 void Platform::addLabel(const QString &name, const QString &parent, QRect geometry,
                         const QString &text, std::optional<QColor> textColour)
 {
-    auto *label = new QLabel(text, parentWidget(parent));
-    label->setGeometry(geometry);
-    label->setTextFormat(Qt::PlainText);
-    setTextColour(label, textColour);
-    add(name, Kind::Label, label);
+    m_controls.addLabel(name, parent, geometry, text, textColour);
 }
 
 void Platform::addGroupBox(const QString &name, const QString &parent, QRect geometry,
                            const QString &caption, std::optional<QColor> captionColour)
 {
-    auto *box = new QGroupBox(caption, parentWidget(parent));
-    box->setGeometry(geometry);
-    setTextColour(box, captionColour);
-    add(name, Kind::GroupBox, box);
+    m_controls.addGroupBox(name, parent, geometry, caption, captionColour);
 }
 
 void Platform::addButton(const QString &name, const QString &parent, QRect geometry,
                          const QString &caption, bool isDefault)
 {
-    auto *button = new QPushButton(caption, parentWidget(parent));
-    button->setGeometry(geometry);
-    button->setDefault(isDefault);
-    add(name, Kind::Button, button);
-    connect(button, &QPushButton::clicked, this, [this, name] {
-        if (auto &handler = control(name, Kind::Button).onClicked)
-            handler();
-    });
+    QPushButton *button = m_controls.addButton(name, parent, geometry, caption, isDefault);
     if (isDefault)
         m_window->setDefaultButton(button);
 }
@@ -139,32 +79,7 @@ void Platform::addButton(const QString &name, const QString &parent, QRect geome
 void Platform::addEditBox(const QString &name, const QString &parent, QRect geometry,
                           EditBoxSettings settings)
 {
-    QWidget *box = nullptr;
-    if (settings.multiLine) {
-        auto *text = new QPlainTextEdit(parentWidget(parent));
-        text->setVerticalScrollBarPolicy(settings.verticalScrollBar ? Qt::ScrollBarAlwaysOn
-                                                                    : Qt::ScrollBarAsNeeded);
-        text->setTabChangesFocus(true);
-        box = text;
-    } else {
-        auto *line = new QLineEdit(parentWidget(parent));
-        if (settings.centred)
-            line->setAlignment(Qt::AlignCenter);
-        if (settings.integerOnly)
-            line->setValidator(new IntegerValidator(line));
-        line->setMaxLength(std::numeric_limits<int>::max());
-        box = line;
-    }
-    box->setGeometry(geometry);
-    add(name, Kind::EditBox, box);
-    const auto changed = [this, name] {
-        if (auto &handler = control(name, Kind::EditBox).onContentChanged)
-            handler();
-    };
-    if (auto *line = qobject_cast<QLineEdit *>(box))
-        connect(line, &QLineEdit::textChanged, this, changed);
-    else
-        connect(static_cast<QPlainTextEdit *>(box), &QPlainTextEdit::textChanged, this, changed);
+    m_controls.addEditBox(name, parent, geometry, settings);
 }
 
 void Platform::addTimer(const QString &name, int intervalMs, MissedSeconds missed)
@@ -174,32 +89,23 @@ void Platform::addTimer(const QString &name, int intervalMs, MissedSeconds misse
 
 void Platform::addFileDialog(const QString &name, const QString &filter)
 {
-    add(name, Kind::FileDialog, nullptr).filter = filter;
+    m_controls.addFileDialog(name, filter);
 }
 
 void Platform::describe(const QString &name, const QString &accessibleName,
                         const QString &description)
 {
-    QWidget *target = widget(name);
-    Q_ASSERT_X(target, "Platform::describe", "only shown controls are described");
-    if (!target)
-        return;
-    if (!accessibleName.isEmpty())
-        target->setAccessibleName(accessibleName);
-    target->setAccessibleDescription(description);
+    m_controls.describe(name, accessibleName, description);
 }
 
 void Platform::setBuddy(const QString &label, const QString &control)
 {
-    static_cast<QLabel *>(this->control(label, Kind::Label).widget.data())
-        ->setBuddy(widget(control));
+    m_controls.setBuddy(label, control);
 }
 
 void Platform::setFocusOrder(const std::vector<QString> &names)
 {
-    m_focusOrder = names;
-    for (size_t i = 1; i < names.size(); ++i)
-        QWidget::setTabOrder(widget(names[i - 1]), widget(names[i]));
+    m_controls.setFocusOrder(names);
 }
 
 void Platform::onCreated(std::function<void()> handler)
@@ -224,36 +130,17 @@ void Platform::onTick(const QString &timer, std::function<void()> handler)
 
 void Platform::onClicked(const QString &button, std::function<void()> handler)
 {
-    control(button, Kind::Button).onClicked = std::move(handler);
+    m_controls.onClicked(button, std::move(handler));
 }
 
 void Platform::onContentChanged(const QString &box, std::function<void()> handler)
 {
-    control(box, Kind::EditBox).onContentChanged = std::move(handler);
+    m_controls.onContentChanged(box, std::move(handler));
 }
 
 void Platform::onLeftButtonPressed(const QString &label, std::function<void(int, int, int)> handler)
 {
-    Control &target = control(label, Kind::Label);
-    target.onLeftButtonPressed = std::move(handler);
-    makeAccessibleAsLink(*static_cast<QLabel *>(target.widget.data()));
-    target.widget->installEventFilter(this);
-}
-
-bool Platform::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::MouseButtonPress) {
-        const auto *press = static_cast<QMouseEvent *>(event);
-        if (press->button() == Qt::LeftButton) {
-            const Control &label = control(watched->objectName(), Kind::Label);
-            if (label.onLeftButtonPressed) {
-                const QPoint at = press->position().toPoint();
-                label.onLeftButtonPressed(at.x(), at.y(), keyStateOf(press->modifiers()));
-                return true;
-            }
-        }
-    }
-    return QObject::eventFilter(watched, event);
+    m_controls.onLeftButtonPressed(label, std::move(handler));
 }
 
 void Platform::showWindow()
@@ -267,69 +154,37 @@ void Platform::showWindow()
     m_window->show();
     if (m_onCreated)
         m_onCreated();
-    if (m_focusOrder.empty())
-        return;
-    QWidget *first = widget(m_focusOrder.front());
-    first->setFocus(Qt::OtherFocusReason);
-    if (auto *line = qobject_cast<QLineEdit *>(first))
-        line->selectAll();
-}
-
-Platform::Control &Platform::control(const QString &name, Kind kind)
-{
-    return const_cast<Control &>(std::as_const(*this).control(name, kind));
-}
-
-const Platform::Control &Platform::control(const QString &name, Kind kind) const
-{
-    const auto found = m_controls.find(name);
-    if (found == m_controls.end() || found->second.kind != kind)
-        qFatal("No control named %s of the kind asked for", qUtf8Printable(name));
-    return found->second;
+    m_controls.focusFirst();
 }
 
 QString Platform::caption(const QString &name) const
 {
-    const auto found = m_controls.find(name);
-    if (found != m_controls.end() && found->second.kind == Kind::GroupBox)
-        return static_cast<QGroupBox *>(found->second.widget.data())->title();
-    return static_cast<QLabel *>(control(name, Kind::Label).widget.data())->text();
+    return m_controls.caption(name);
 }
 
 void Platform::setCaption(const QString &name, const QString &text)
 {
-    const auto found = m_controls.find(name);
-    if (found != m_controls.end() && found->second.kind == Kind::GroupBox)
-        static_cast<QGroupBox *>(found->second.widget.data())->setTitle(text);
-    else
-        static_cast<QLabel *>(control(name, Kind::Label).widget.data())->setText(text);
+    m_controls.setCaption(name, text);
 }
 
 QString Platform::content(const QString &name) const
 {
-    QWidget *box = control(name, Kind::EditBox).widget;
-    if (auto *line = qobject_cast<QLineEdit *>(box))
-        return line->text();
-    return static_cast<QPlainTextEdit *>(box)->toPlainText();
+    return m_controls.content(name);
 }
 
 void Platform::setContent(const QString &name, const QString &text)
 {
-    QWidget *box = control(name, Kind::EditBox).widget;
-    if (auto *line = qobject_cast<QLineEdit *>(box))
-        line->setText(text);
-    else
-        static_cast<QPlainTextEdit *>(box)->setPlainText(text);
+    m_controls.setContent(name, text);
 }
 
 bool Platform::isDisabled(const QString &name) const
 {
-    return !control(name, Kind::Button).widget->isEnabled();
+    return m_controls.isDisabled(name);
 }
 
 void Platform::setDisabled(const QString &name, bool disabled)
 {
-    control(name, Kind::Button).widget->setEnabled(!disabled);
+    m_controls.setDisabled(name, disabled);
 }
 
 int Platform::interval(const QString &timer) const
@@ -344,7 +199,7 @@ void Platform::setInterval(const QString &timer, int intervalMs)
 
 QString Platform::fileName(const QString &fileDialog) const
 {
-    return control(fileDialog, Kind::FileDialog).fileName;
+    return m_controls.fileName(fileDialog);
 }
 
 bool Platform::isWindowVisible() const
@@ -423,11 +278,8 @@ void Platform::prepareMessageBox(int style, const QString &title)
 void Platform::showFileDialog(const QString &name)
 {
     const auto present = m_timers.present();
-    Control &dialog = control(name, Kind::FileDialog);
-    const QString filter = dialog.filter;
-    const QString chosen = m_services.fileDialog->chooseFile(filter);
-    // The dialog is modal and events went on meanwhile; look the control up again.
-    control(name, Kind::FileDialog).fileName = chosen;
+    const QString chosen = m_services.fileDialog->chooseFile(m_controls.filter(name));
+    m_controls.setFileName(name, chosen);
 }
 
 void Platform::prepareMusic(const QString &path)
@@ -479,8 +331,7 @@ QWidget *Platform::window() const
 
 QWidget *Platform::widget(const QString &name) const
 {
-    const auto found = m_controls.find(name);
-    return found == m_controls.end() ? nullptr : found->second.widget.data();
+    return m_controls.widget(name);
 }
 
 SecondPulse &Platform::pulse()

@@ -3,17 +3,14 @@
 
 #pragma once
 
+#include "controls.h"
 #include "services.h"
 #include "timer_schedule.h"
 
-#include <QColor>
 #include <QObject>
-#include <QPointer>
-#include <QRect>
 #include <QString>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,13 +21,6 @@ namespace ticora {
 
 class MainWindow;
 class SecondPulse;
-
-struct EditBoxSettings {
-    bool multiLine = false;
-    bool verticalScrollBar = false;
-    bool centred = false;
-    bool integerOnly = false;
-};
 
 // The only door to the toolkit. The window builder creates the controls through it; handlers
 // then reach them only by name, and reach the clock, dialogs, player, browser and tray only
@@ -122,33 +112,14 @@ public:
     QWidget *widget(const QString &name) const;
     SecondPulse &pulse();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    enum class Kind { Label, GroupBox, Button, EditBox, FileDialog };
-    struct Control {
-        Kind kind;
-        QPointer<QWidget> widget;
-        QString filter;
-        QString fileName;
-        std::function<void()> onClicked;
-        std::function<void()> onContentChanged;
-        std::function<void(int, int, int)> onLeftButtonPressed;
-    };
-
-    Control &add(const QString &name, Kind kind, QWidget *widget);
-    Control &control(const QString &name, Kind kind);
-    const Control &control(const QString &name, Kind kind) const;
-    QWidget *parentWidget(const QString &parent) const;
     void bringBackIfTrayGone();
 
     Services m_services;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<SecondPulse> m_pulse;
-    std::map<QString, Control, std::less<>> m_controls;
+    Controls m_controls;
     TimerSchedule m_timers;
-    std::vector<QString> m_focusOrder;
     std::function<void()> m_onCreated;
     std::function<void()> m_onSizeChanged;
     std::function<void(int)> m_onTrayEvent;
