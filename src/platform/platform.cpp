@@ -3,13 +3,10 @@
 
 #include "platform.h"
 
-#include "caption_font.h"
 #include "main_window.h"
 #include "second_pulse.h"
 
 #include <QApplication>
-#include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -45,15 +42,7 @@ Platform::~Platform()
 void Platform::setUpWindow(const QString &caption, QSize clientSize, const QIcon &icon,
                            int fontPixelSize)
 {
-    QFont font = m_window->font();
-    font.setPixelSize(fontPixelSize);
-    m_window->setFont(withCaptionFont(font));
-    m_icon = icon;
-    // Message boxes and dialogs carry the program's icon too.
-    QApplication::setWindowIcon(icon);
-    m_window->setWindowTitle(caption);
-    m_window->setWindowIcon(icon);
-    m_window->setFixedSize(clientSize);
+    m_window->setUp(caption, clientSize, icon, fontPixelSize);
 }
 
 void Platform::addLabel(const QString &name, const QString &parent, QRect geometry,
@@ -145,13 +134,7 @@ void Platform::onLeftButtonPressed(const QString &label, std::function<void(int,
 
 void Platform::showWindow()
 {
-    // Centred on the screen the first time it is shown.
-    if (const QScreen *screen = m_window->screen()) {
-        QRect frame = m_window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        m_window->move(frame.topLeft());
-    }
-    m_window->show();
+    m_window->showCentred();
     if (m_onCreated)
         m_onCreated();
     m_controls.focusFirst();
@@ -209,13 +192,7 @@ bool Platform::isWindowVisible() const
 
 void Platform::setWindowVisible(bool visible)
 {
-    // A window put away in the tray comes back restored: shown minimised, it would be neither
-    // on the screen nor in the tray.
-    if (visible && !m_window->isVisible())
-        m_window->showRestored();
-    else
-        m_window->setVisible(visible);
-    m_hiddenInTray = !visible;
+    m_window->setShown(visible);
 }
 
 void Platform::bringBackIfTrayGone()
@@ -223,39 +200,20 @@ void Platform::bringBackIfTrayGone()
     // With the notification area gone (its panel ended or crashed), nothing could bring the
     // window back. Qt keeps the news of it to itself, so it is looked for on the second the
     // program wakes up for anyway, and only while the window is away.
-    if (!m_hiddenInTray || m_services.tray->hostAvailable())
+    if (!m_window->isHiddenInTray() || m_services.tray->hostAvailable())
         return;
-    setWindowVisible(true);
-    setWindowState(0);
+    m_window->setShown(true);
+    m_window->setState(0);
 }
 
 int Platform::windowState() const
 {
-    if (m_window->isMinimized())
-        return 2;
-    return m_window->isMaximized() ? 1 : 0;
+    return m_window->state();
 }
 
 void Platform::setWindowState(int state)
 {
-    const Qt::WindowStates others
-        = m_window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
-    switch (state) {
-    case 2:
-        m_window->setWindowState(others | Qt::WindowMinimized);
-        break;
-    case 1:
-        m_window->setWindowState(others | Qt::WindowMaximized);
-        break;
-    default:
-        m_window->setWindowState(others);
-        // Coming back from the tray, the window belongs in front of the others.
-        if (m_window->isVisible()) {
-            m_window->raise();
-            m_window->activateWindow();
-        }
-        break;
-    }
+    m_window->setState(state);
 }
 
 QDateTime Platform::now() const
@@ -304,10 +262,11 @@ void Platform::openWebAddress(const QString &address)
 
 void Platform::installTrayIcon(const QString &toolTip, const QString &toggleEntry)
 {
-    m_services.tray->install(m_icon, toolTip, toggleEntry, [this](int operationType) {
-        if (m_onTrayEvent)
-            m_onTrayEvent(operationType);
-    });
+    m_services.tray->install(m_window->windowIcon(), toolTip, toggleEntry,
+                             [this](int operationType) {
+                                 if (m_onTrayEvent)
+                                     m_onTrayEvent(operationType);
+                             });
 }
 
 bool Platform::isTrayAvailable() const

@@ -123,9 +123,6 @@ private:
     std::function<void()> m_onCreated;
     std::function<void()> m_onSizeChanged;
     std::function<void(int)> m_onTrayEvent;
-    QIcon m_icon;
-    // Hidden through setWindowVisible(), so that only the tray icon can bring it back.
-    bool m_hiddenInTray = false;
 };
 
 } // namespace ticora
