@@ -86,8 +86,4 @@ struct Services {
     std::unique_ptr<TrayIcon> tray;
 };
 
-// The real desktop: local clock, Qt dialogs, a player process, the default browser, the system
-// tray.
-Services desktopServices();
-
 } // namespace ticora

@@ -3,7 +3,7 @@
 
 #include "credits/credits.h"
 #include "fixture.h"
-#include "platform/desktop_services.h"
+#include "platform/system_tray.h"
 #include "platform/tray_clicks.h"
 
 #include <QAccessible>

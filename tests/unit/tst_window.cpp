@@ -4,7 +4,7 @@
 #include "app/startup.h"
 #include "credits/credits.h"
 #include "fixture.h"
-#include "platform/desktop_services.h"
+#include "platform/file_dialog.h"
 #include "ui/window_definition.h"
 
 #include <QAccessible>
