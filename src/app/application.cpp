@@ -15,8 +15,7 @@ int runTicora(Services services)
     Platform platform(std::move(services));
     buildMainWindow(platform);
     platform.showWindow();
-    QApplication::exec();
-    return 0;
+    return QApplication::exec();
 }
 
 } // namespace ticora

@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "platform/desktop_services.h"
+#include "platform/startup_environment.h"
 
 #include <QApplication>
 

@@ -34,4 +34,9 @@ void onClockTick(Platform &platform)
     showClockLine(platform);
 }
 
+QString dateTimeText(const QDateTime &dateTime)
+{
+    return dateTime.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
 } // namespace ticora

@@ -3,6 +3,9 @@
 
 #pragma once
 
+#include <QDateTime>
+#include <QString>
+
 namespace ticora {
 
 class Platform;
@@ -13,5 +16,8 @@ void onWindowCreated(Platform &platform);
 
 // Every second for the program's whole life: refreshes the clock line.
 void onClockTick(Platform &platform);
+
+// The date and time to the second, in the standard form the clock line shows.
+QString dateTimeText(const QDateTime &dateTime);
 
 } // namespace ticora

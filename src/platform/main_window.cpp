@@ -3,9 +3,12 @@
 
 #include "main_window.h"
 
+#include "caption_font.h"
+
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
@@ -66,9 +69,70 @@ MainWindow::MainWindow()
                    | Qt::WindowCloseButtonHint);
 }
 
+void MainWindow::setUp(const QString &caption, QSize clientSize, const QIcon &icon,
+                       int fontPixelSize)
+{
+    QFont shared = font();
+    shared.setPixelSize(fontPixelSize);
+    setFont(withCaptionFont(shared));
+    QApplication::setWindowIcon(icon);
+    setWindowTitle(caption);
+    setWindowIcon(icon);
+    setFixedSize(clientSize);
+}
+
 void MainWindow::setDefaultButton(QPushButton *button)
 {
     m_defaultButton = button;
+}
+
+void MainWindow::showCentred()
+{
+    if (const QScreen *screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    show();
+}
+
+void MainWindow::setShown(bool shown)
+{
+    // A window put away in the tray comes back restored: shown minimised, it would be neither
+    // on the screen nor in the tray.
+    if (shown && !isVisible())
+        showRestored();
+    else
+        setVisible(shown);
+    m_hiddenInTray = !shown;
+}
+
+int MainWindow::state() const
+{
+    if (isMinimized())
+        return 2;
+    return isMaximized() ? 1 : 0;
+}
+
+void MainWindow::setState(int state)
+{
+    const Qt::WindowStates others = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    switch (state) {
+    case 2:
+        setWindowState(others | Qt::WindowMinimized);
+        break;
+    case 1:
+        setWindowState(others | Qt::WindowMaximized);
+        break;
+    default:
+        setWindowState(others);
+        // Coming back from the tray, the window belongs in front of the others.
+        if (isVisible()) {
+            raise();
+            activateWindow();
+        }
+        break;
+    }
 }
 
 void MainWindow::showRestored()

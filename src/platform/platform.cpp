@@ -6,126 +6,24 @@
 #include "main_window.h"
 #include "second_pulse.h"
 
-#include <QAccessibleWidget>
 #include <QApplication>
-#include <QFontDatabase>
-#include <QFontInfo>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QResource>
-#include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QValidator>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace ticora {
 
-namespace {
-
-void setTextColour(QWidget *widget, std::optional<QColor> colour)
-{
-    if (!colour)
-        return;
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, *colour);
-    widget->setPalette(palette);
-}
-
-int keyStateOf(Qt::KeyboardModifiers modifiers)
-{
-    return (modifiers.testFlag(Qt::ControlModifier) ? 1 : 0)
-           | (modifiers.testFlag(Qt::ShiftModifier) ? 2 : 0)
-           | (modifiers.testFlag(Qt::AltModifier) ? 4 : 0);
-}
-
-// A label that acts on a left-button press is a link in all but name: assistive technology is
-// told so, reads it as its text, and can press it as the mouse does.
-constexpr const char *pressableLabelProperty = "ticoraPressableLabel";
-
-class PressableLabelAccessible final : public QAccessibleWidget {
-public:
-    explicit PressableLabelAccessible(QWidget *label)
-        : QAccessibleWidget(label, QAccessible::Link)
-    {}
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return static_cast<const QLabel *>(widget())->text();
-        return QAccessibleWidget::text(kind);
-    }
-
-    QStringList actionNames() const override { return {pressAction()}; }
-
-    void doAction(const QString &action) override
-    {
-        if (action != pressAction())
-            return;
-        const QPointF centre = QRectF(widget()->rect()).center();
-        QMouseEvent press(QEvent::MouseButtonPress, centre, widget()->mapToGlobal(centre),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget(), &press);
-    }
-};
-
-QAccessibleInterface *pressableLabelAccessible(const QString &, QObject *object)
-{
-    if (auto *label = qobject_cast<QLabel *>(object);
-        label && label->property(pressableLabelProperty).toBool())
-        return new PressableLabelAccessible(label);
-    return nullptr;
-}
-
-// Accepts what "-?[0-9]*" matches, and nothing else. Checked by hand: a regular expression
-// would keep PCRE2's code and the compiled pattern in memory for a rule this small.
-class IntegerValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-
-    State validate(QString &input, int &pos) const override
-    {
-        const QStringView digits = QStringView(input).sliced(input.startsWith(u'-') ? 1 : 0);
-        if (std::all_of(digits.begin(), digits.end(),
-                        [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            return Acceptable;
-        pos = int(input.size());
-        return Invalid;
-    }
-};
-
-// The family of the font built with the program for the Chinese captions, which holds only the
-// characters of its own texts; empty should it be missing. Registered once, read in place.
-QString captionFamily()
-{
-    static const QString family = [] {
-        const QResource font(u":/ticora/captions.ttf"_s);
-        if (!font.isValid() || font.compressionAlgorithm() != QResource::NoCompression)
-            return QString();
-        const int id = QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
-            reinterpret_cast<const char *>(font.data()), qsizetype(font.size())));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        return families.isEmpty() ? QString() : families.constFirst();
-    }();
-    return family;
-}
-
-} // namespace
-
 Platform::Platform(Services services)
     : m_services(std::move(services))
     , m_window(std::make_unique<MainWindow>())
     , m_pulse(std::make_unique<SecondPulse>(*m_services.clock))
+    , m_controls(*m_window)
+    , m_timers(*m_services.clock)
 {
     connect(m_pulse.get(), &SecondPulse::second, this, &Platform::bringBackIfTrayGone);
-    connect(m_pulse.get(), &SecondPulse::second, this, &Platform::tickTimers);
+    connect(m_pulse.get(), &SecondPulse::second, this,
+            [this](qint64 epochSecond) { m_timers.secondBegan(epochSecond); });
     connect(m_window.get(), &MainWindow::sizeChanged, this, [this] {
         if (m_onSizeChanged)
             m_onSizeChanged();
@@ -144,74 +42,25 @@ Platform::~Platform()
 void Platform::setUpWindow(const QString &caption, QSize clientSize, const QIcon &icon,
                            int fontPixelSize)
 {
-    QFont font = m_window->font();
-    font.setPixelSize(fontPixelSize);
-    // Latin text keeps the desktop's font; Chinese comes from the caption font ahead of the
-    // system's fallback, which still serves what the caption font lacks (text the user types).
-    // The default family is named as it resolves: an alias such as "Sans Serif" would be looked
-    // up only after the caption font, which would then set the metrics of every line.
-    if (const QString captions = captionFamily(); !captions.isEmpty())
-        font.setFamilies({QFontInfo(font).family(), captions});
-    m_window->setFont(font);
-    m_icon = icon;
-    // Message boxes and dialogs carry the program's icon too.
-    QApplication::setWindowIcon(icon);
-    m_window->setWindowTitle(caption);
-    m_window->setWindowIcon(icon);
-    m_window->setFixedSize(clientSize);
-}
-
-Platform::Control &Platform::add(const QString &name, Kind kind, QWidget *widget)
-{
-    Q_ASSERT_X(!m_controls.contains(name), "Platform::add", "control names are unique");
-    if (widget) {
-        widget->setObjectName(name);
-        // The definition lists controls from the top of the stack down.
-        widget->lower();
-    }
-    return m_controls.insert_or_assign(name, Control{kind, widget, {}, {}, {}, {}, {}, {}})
-        .first->second;
-}
-
-QWidget *Platform::parentWidget(const QString &parent) const
-{
-    if (parent.isEmpty())
-        return m_window.get();
-    QWidget *widget = this->widget(parent);
-    Q_ASSERT_X(widget, "Platform::parentWidget", "a parent is defined before its children");
-    return widget ? widget : m_window.get();
+    m_window->setUp(caption, clientSize, icon, fontPixelSize);
 }
 
 void Platform::addLabel(const QString &name, const QString &parent, QRect geometry,
                         const QString &text, std::optional<QColor> textColour)
 {
-    auto *label = new QLabel(text, parentWidget(parent));
-    label->setGeometry(geometry);
-    label->setTextFormat(Qt::PlainText);
-    setTextColour(label, textColour);
-    add(name, Kind::Label, label);
+    m_controls.addLabel(name, parent, geometry, text, textColour);
 }
 
 void Platform::addGroupBox(const QString &name, const QString &parent, QRect geometry,
                            const QString &caption, std::optional<QColor> captionColour)
 {
-    auto *box = new QGroupBox(caption, parentWidget(parent));
-    box->setGeometry(geometry);
-    setTextColour(box, captionColour);
-    add(name, Kind::GroupBox, box);
+    m_controls.addGroupBox(name, parent, geometry, caption, captionColour);
 }
 
 void Platform::addButton(const QString &name, const QString &parent, QRect geometry,
                          const QString &caption, bool isDefault)
 {
-    auto *button = new QPushButton(caption, parentWidget(parent));
-    button->setGeometry(geometry);
-    button->setDefault(isDefault);
-    add(name, Kind::Button, button);
-    connect(button, &QPushButton::clicked, this, [this, name] {
-        if (auto &handler = control(name, Kind::Button).onClicked)
-            handler();
-    });
+    QPushButton *button = m_controls.addButton(name, parent, geometry, caption, isDefault);
     if (isDefault)
         m_window->setDefaultButton(button);
 }
@@ -219,70 +68,33 @@ void Platform::addButton(const QString &name, const QString &parent, QRect geome
 void Platform::addEditBox(const QString &name, const QString &parent, QRect geometry,
                           EditBoxSettings settings)
 {
-    QWidget *box = nullptr;
-    if (settings.multiLine) {
-        auto *text = new QPlainTextEdit(parentWidget(parent));
-        text->setVerticalScrollBarPolicy(settings.verticalScrollBar ? Qt::ScrollBarAlwaysOn
-                                                                    : Qt::ScrollBarAsNeeded);
-        text->setTabChangesFocus(true);
-        box = text;
-    } else {
-        auto *line = new QLineEdit(parentWidget(parent));
-        if (settings.centred)
-            line->setAlignment(Qt::AlignCenter);
-        if (settings.integerOnly)
-            line->setValidator(new IntegerValidator(line));
-        line->setMaxLength(std::numeric_limits<int>::max());
-        box = line;
-    }
-    box->setGeometry(geometry);
-    add(name, Kind::EditBox, box);
-    const auto changed = [this, name] {
-        if (auto &handler = control(name, Kind::EditBox).onContentChanged)
-            handler();
-    };
-    if (auto *line = qobject_cast<QLineEdit *>(box))
-        connect(line, &QLineEdit::textChanged, this, changed);
-    else
-        connect(static_cast<QPlainTextEdit *>(box), &QPlainTextEdit::textChanged, this, changed);
+    m_controls.addEditBox(name, parent, geometry, settings);
 }
 
 void Platform::addTimer(const QString &name, int intervalMs, MissedSeconds missed)
 {
-    Timer &timer = add(name, Kind::Timer, nullptr).timer;
-    timer.missed = missed;
-    m_timerOrder.push_back(name);
-    setInterval(name, intervalMs);
+    m_timers.add(name, intervalMs, missed);
 }
 
 void Platform::addFileDialog(const QString &name, const QString &filter)
 {
-    add(name, Kind::FileDialog, nullptr).filter = filter;
+    m_controls.addFileDialog(name, filter);
 }
 
 void Platform::describe(const QString &name, const QString &accessibleName,
                         const QString &description)
 {
-    QWidget *target = widget(name);
-    Q_ASSERT_X(target, "Platform::describe", "only shown controls are described");
-    if (!target)
-        return;
-    if (!accessibleName.isEmpty())
-        target->setAccessibleName(accessibleName);
-    target->setAccessibleDescription(description);
+    m_controls.describe(name, accessibleName, description);
 }
 
 void Platform::setBuddy(const QString &label, const QString &control)
 {
-    static_cast<QLabel *>(this->control(label, Kind::Label).widget.data())
-        ->setBuddy(widget(control));
+    m_controls.setBuddy(label, control);
 }
 
 void Platform::setFocusOrder(const std::vector<QString> &names)
 {
-    m_focusOrder = names;
-    for (size_t i = 1; i < names.size(); ++i)
-        QWidget::setTabOrder(widget(names[i - 1]), widget(names[i]));
+    m_controls.setFocusOrder(names);
 }
 
 void Platform::onCreated(std::function<void()> handler)
@@ -302,212 +114,75 @@ void Platform::onTrayEvent(std::function<void(int)> handler)
 
 void Platform::onTick(const QString &timer, std::function<void()> handler)
 {
-    control(timer, Kind::Timer).timer.onTick = std::move(handler);
+    m_timers.onTick(timer, std::move(handler));
 }
 
 void Platform::onClicked(const QString &button, std::function<void()> handler)
 {
-    control(button, Kind::Button).onClicked = std::move(handler);
+    m_controls.onClicked(button, std::move(handler));
 }
 
 void Platform::onContentChanged(const QString &box, std::function<void()> handler)
 {
-    control(box, Kind::EditBox).onContentChanged = std::move(handler);
+    m_controls.onContentChanged(box, std::move(handler));
 }
 
 void Platform::onLeftButtonPressed(const QString &label, std::function<void(int, int, int)> handler)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(&pressableLabelAccessible);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
-    Control &target = control(label, Kind::Label);
-    target.onLeftButtonPressed = std::move(handler);
-    target.widget->setProperty(pressableLabelProperty, true);
-    // Described before it was bound, the label may have been read as plain text already.
-    if (QAccessibleInterface *read = QAccessible::queryAccessibleInterface(target.widget);
-        read && read->role() != QAccessible::Link)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(read));
-    target.widget->installEventFilter(this);
-}
-
-bool Platform::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::MouseButtonPress) {
-        const auto *press = static_cast<QMouseEvent *>(event);
-        if (press->button() == Qt::LeftButton) {
-            const Control &label = control(watched->objectName(), Kind::Label);
-            if (label.onLeftButtonPressed) {
-                const QPoint at = press->position().toPoint();
-                label.onLeftButtonPressed(at.x(), at.y(), keyStateOf(press->modifiers()));
-                return true;
-            }
-        }
-    }
-    return QObject::eventFilter(watched, event);
+    m_controls.onLeftButtonPressed(label, std::move(handler));
 }
 
 void Platform::showWindow()
 {
-    // Centred on the screen the first time it is shown.
-    if (const QScreen *screen = m_window->screen()) {
-        QRect frame = m_window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        m_window->move(frame.topLeft());
-    }
-    m_window->show();
+    m_window->showCentred();
     if (m_onCreated)
         m_onCreated();
-    if (m_focusOrder.empty())
-        return;
-    QWidget *first = widget(m_focusOrder.front());
-    first->setFocus(Qt::OtherFocusReason);
-    if (auto *line = qobject_cast<QLineEdit *>(first))
-        line->selectAll();
-}
-
-void Platform::tickTimers(qint64 epochSecond)
-{
-    // Timers count the seconds of the local wall clock, which a change to or from summer time,
-    // or of the time zone, moves against the epoch: a time of day that the wall clock jumped
-    // over is then a second missed like any other, and one it goes back over comes again.
-    const int offset = m_services.clock->now().offsetFromUtc();
-    const qint64 second = epochSecond + offset;
-    // Handlers may wait in a modal box while later seconds are ticked from inside it. Controls
-    // are never removed, so a timer stays where it is meanwhile.
-    for (const QString &name : m_timerOrder) {
-        Timer &timer = control(name, Kind::Timer).timer;
-        if (timer.intervalMs <= 0)
-            continue;
-        if (timer.inHandler) {
-            // Its handler still waits in a box. Run again inside itself, an alarm would open a
-            // second box over the first, a day later or after the clock was set back.
-            timer.lastSecond = second;
-            continue;
-        }
-        if (timer.missed == MissedSeconds::Replayed && !replayMissedSeconds(timer, second, offset))
-            continue;
-        tick(timer, second);
-    }
-}
-
-bool Platform::replayMissedSeconds(Timer &timer, qint64 second, int offset)
-{
-    // A day of them brings each time of day round once; more would only repeat it.
-    constexpr qint64 secondsPerDay = 86400;
-    const qint64 first = std::max(timer.lastSecond, second - secondsPerDay) + 1;
-    for (qint64 missed = first; missed < second; ++missed) {
-        {
-            // Told as the wall clock would have read then. A time of day it jumped over has no
-            // moment of its own in the time zone, so each is told at the offset of now.
-            const QScopedValueRollback replaying(m_replayed,
-                                                 std::optional(QDateTime::fromSecsSinceEpoch(
-                                                     missed - offset, Qt::OffsetFromUTC, offset)));
-            tick(timer, missed);
-        }
-        // Stopped or started afresh by its handler, or ticked from inside it while it waited in
-        // a box: the rest is no longer missed.
-        if (timer.intervalMs <= 0 || timer.lastSecond != missed)
-            return false;
-    }
-    return true;
-}
-
-void Platform::tick(Timer &timer, qint64 second)
-{
-    timer.lastSecond = second;
-    if (++timer.secondsSinceTick * 1000 < timer.intervalMs)
-        return;
-    timer.secondsSinceTick = 0;
-    if (!timer.onTick)
-        return;
-    timer.inHandler = true;
-    timer.onTick();
-    timer.inHandler = false;
-}
-
-qint64 Platform::currentSecond() const
-{
-    const Clock &clock = *m_services.clock;
-    return SecondAligner::secondOf(clock.nowUs()) + clock.now().offsetFromUtc();
-}
-
-Platform::Control &Platform::control(const QString &name, Kind kind)
-{
-    return const_cast<Control &>(std::as_const(*this).control(name, kind));
-}
-
-const Platform::Control &Platform::control(const QString &name, Kind kind) const
-{
-    const auto found = m_controls.find(name);
-    if (found == m_controls.end() || found->second.kind != kind)
-        qFatal("No control named %s of the kind asked for", qUtf8Printable(name));
-    return found->second;
+    m_controls.focusFirst();
 }
 
 QString Platform::caption(const QString &name) const
 {
-    const auto found = m_controls.find(name);
-    if (found != m_controls.end() && found->second.kind == Kind::GroupBox)
-        return static_cast<QGroupBox *>(found->second.widget.data())->title();
-    return static_cast<QLabel *>(control(name, Kind::Label).widget.data())->text();
+    return m_controls.caption(name);
 }
 
 void Platform::setCaption(const QString &name, const QString &text)
 {
-    const auto found = m_controls.find(name);
-    if (found != m_controls.end() && found->second.kind == Kind::GroupBox)
-        static_cast<QGroupBox *>(found->second.widget.data())->setTitle(text);
-    else
-        static_cast<QLabel *>(control(name, Kind::Label).widget.data())->setText(text);
+    m_controls.setCaption(name, text);
 }
 
 QString Platform::content(const QString &name) const
 {
-    QWidget *box = control(name, Kind::EditBox).widget;
-    if (auto *line = qobject_cast<QLineEdit *>(box))
-        return line->text();
-    return static_cast<QPlainTextEdit *>(box)->toPlainText();
+    return m_controls.content(name);
 }
 
 void Platform::setContent(const QString &name, const QString &text)
 {
-    QWidget *box = control(name, Kind::EditBox).widget;
-    if (auto *line = qobject_cast<QLineEdit *>(box))
-        line->setText(text);
-    else
-        static_cast<QPlainTextEdit *>(box)->setPlainText(text);
+    m_controls.setContent(name, text);
 }
 
 bool Platform::isDisabled(const QString &name) const
 {
-    return !control(name, Kind::Button).widget->isEnabled();
+    return m_controls.isDisabled(name);
 }
 
 void Platform::setDisabled(const QString &name, bool disabled)
 {
-    control(name, Kind::Button).widget->setEnabled(!disabled);
+    m_controls.setDisabled(name, disabled);
 }
 
 int Platform::interval(const QString &timer) const
 {
-    return control(timer, Kind::Timer).timer.intervalMs;
+    return m_timers.interval(timer);
 }
 
 void Platform::setInterval(const QString &timer, int intervalMs)
 {
-    Timer &target = control(timer, Kind::Timer).timer;
-    target.intervalMs = intervalMs;
-    target.secondsSinceTick = 0;
-    // The seconds before it was started are none of its business, missed or not.
-    if (intervalMs > 0)
-        target.lastSecond = currentSecond();
+    m_timers.setInterval(timer, intervalMs);
 }
 
 QString Platform::fileName(const QString &fileDialog) const
 {
-    return control(fileDialog, Kind::FileDialog).fileName;
+    return m_controls.fileName(fileDialog);
 }
 
 bool Platform::isWindowVisible() const
@@ -517,13 +192,7 @@ bool Platform::isWindowVisible() const
 
 void Platform::setWindowVisible(bool visible)
 {
-    // A window put away in the tray comes back restored: shown minimised, it would be neither
-    // on the screen nor in the tray.
-    if (visible && !m_window->isVisible())
-        m_window->showRestored();
-    else
-        m_window->setVisible(visible);
-    m_hiddenInTray = !visible;
+    m_window->setShown(visible);
 }
 
 void Platform::bringBackIfTrayGone()
@@ -531,52 +200,31 @@ void Platform::bringBackIfTrayGone()
     // With the notification area gone (its panel ended or crashed), nothing could bring the
     // window back. Qt keeps the news of it to itself, so it is looked for on the second the
     // program wakes up for anyway, and only while the window is away.
-    if (!m_hiddenInTray || m_services.tray->hostAvailable())
+    if (!m_window->isHiddenInTray() || m_services.tray->hostAvailable())
         return;
-    setWindowVisible(true);
-    setWindowState(0);
+    m_window->setShown(true);
+    m_window->setState(0);
 }
 
 int Platform::windowState() const
 {
-    if (m_window->isMinimized())
-        return 2;
-    return m_window->isMaximized() ? 1 : 0;
+    return m_window->state();
 }
 
 void Platform::setWindowState(int state)
 {
-    const Qt::WindowStates others
-        = m_window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
-    switch (state) {
-    case 2:
-        m_window->setWindowState(others | Qt::WindowMinimized);
-        break;
-    case 1:
-        m_window->setWindowState(others | Qt::WindowMaximized);
-        break;
-    default:
-        m_window->setWindowState(others);
-        // Coming back from the tray, the window belongs in front of the others.
-        if (m_window->isVisible()) {
-            m_window->raise();
-            m_window->activateWindow();
-        }
-        break;
-    }
+    m_window->setState(state);
 }
 
 QDateTime Platform::now() const
 {
-    if (m_replayed)
-        return *m_replayed;
-    return m_services.clock->now();
+    return m_timers.now();
 }
 
 int Platform::messageBox(const QString &text, int style, const QString &title)
 {
     // What runs while the box waits lives in the present, however late the tick that opened it.
-    const QScopedValueRollback<std::optional<QDateTime>> present(m_replayed, std::nullopt);
+    const auto present = m_timers.present();
     return m_services.messageBox->show(text, style, title);
 }
 
@@ -587,12 +235,9 @@ void Platform::prepareMessageBox(int style, const QString &title)
 
 void Platform::showFileDialog(const QString &name)
 {
-    const QScopedValueRollback<std::optional<QDateTime>> present(m_replayed, std::nullopt);
-    Control &dialog = control(name, Kind::FileDialog);
-    const QString filter = dialog.filter;
-    const QString chosen = m_services.fileDialog->chooseFile(filter);
-    // The dialog is modal and events went on meanwhile; look the control up again.
-    control(name, Kind::FileDialog).fileName = chosen;
+    const auto present = m_timers.present();
+    const QString chosen = m_services.fileDialog->chooseFile(m_controls.filter(name));
+    m_controls.setFileName(name, chosen);
 }
 
 void Platform::prepareMusic(const QString &path)
@@ -617,10 +262,11 @@ void Platform::openWebAddress(const QString &address)
 
 void Platform::installTrayIcon(const QString &toolTip, const QString &toggleEntry)
 {
-    m_services.tray->install(m_icon, toolTip, toggleEntry, [this](int operationType) {
-        if (m_onTrayEvent)
-            m_onTrayEvent(operationType);
-    });
+    m_services.tray->install(m_window->windowIcon(), toolTip, toggleEntry,
+                             [this](int operationType) {
+                                 if (m_onTrayEvent)
+                                     m_onTrayEvent(operationType);
+                             });
 }
 
 bool Platform::isTrayAvailable() const
@@ -644,22 +290,12 @@ QWidget *Platform::window() const
 
 QWidget *Platform::widget(const QString &name) const
 {
-    const auto found = m_controls.find(name);
-    return found == m_controls.end() ? nullptr : found->second.widget.data();
+    return m_controls.widget(name);
 }
 
 SecondPulse &Platform::pulse()
 {
     return *m_pulse;
-}
-
-} // namespace ticora
-
-namespace ticora {
-
-QString dateTimeText(const QDateTime &dateTime)
-{
-    return dateTime.toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
 
 } // namespace ticora

@@ -3,16 +3,14 @@
 
 #pragma once
 
+#include "controls.h"
 #include "services.h"
+#include "timer_schedule.h"
 
-#include <QColor>
 #include <QObject>
-#include <QPointer>
-#include <QRect>
 #include <QString>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,20 +21,6 @@ namespace ticora {
 
 class MainWindow;
 class SecondPulse;
-
-// What a timer makes of the seconds the program could not look at the clock in: the computer
-// asleep, the process stopped, the clock stepped forward over them.
-enum class MissedSeconds {
-    Skipped,  // one tick, in the second the program runs again
-    Replayed, // first a late tick for each of them, as if it were then
-};
-
-struct EditBoxSettings {
-    bool multiLine = false;
-    bool verticalScrollBar = false;
-    bool centred = false;
-    bool integerOnly = false;
-};
 
 // The only door to the toolkit. The window builder creates the controls through it; handlers
 // then reach them only by name, and reach the clock, dialogs, player, browser and tray only
@@ -128,66 +112,17 @@ public:
     QWidget *widget(const QString &name) const;
     SecondPulse &pulse();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    enum class Kind { Label, GroupBox, Button, EditBox, Timer, FileDialog };
-    struct Timer {
-        int intervalMs = 0;
-        int secondsSinceTick = 0;
-        MissedSeconds missed = MissedSeconds::Skipped;
-        // The latest second of the local wall clock the timer has been through: the one it was
-        // started in, or the one of its latest tick. Counted from the epoch as if the local
-        // time were UTC.
-        qint64 lastSecond = 0;
-        bool inHandler = false;
-        std::function<void()> onTick;
-    };
-    struct Control {
-        Kind kind;
-        QPointer<QWidget> widget;
-        Timer timer;
-        QString filter;
-        QString fileName;
-        std::function<void()> onClicked;
-        std::function<void()> onContentChanged;
-        std::function<void(int, int, int)> onLeftButtonPressed;
-    };
-
-    Control &add(const QString &name, Kind kind, QWidget *widget);
-    Control &control(const QString &name, Kind kind);
-    const Control &control(const QString &name, Kind kind) const;
-    QWidget *parentWidget(const QString &parent) const;
-    void tickTimers(qint64 epochSecond);
-    // Ticks the seconds the timer missed before this one, of the local wall clock at that
-    // offset from UTC; false once it no longer wants them.
-    bool replayMissedSeconds(Timer &timer, qint64 second, int offset);
-    void tick(Timer &timer, qint64 second);
-    qint64 currentSecond() const;
     void bringBackIfTrayGone();
 
     Services m_services;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<SecondPulse> m_pulse;
-    std::map<QString, Control, std::less<>> m_controls;
-    std::vector<QString> m_timerOrder;
-    std::vector<QString> m_focusOrder;
+    Controls m_controls;
+    TimerSchedule m_timers;
     std::function<void()> m_onCreated;
     std::function<void()> m_onSizeChanged;
     std::function<void(int)> m_onTrayEvent;
-    QIcon m_icon;
-    // The missed second being ticked late, which now() reports.
-    std::optional<QDateTime> m_replayed;
-    // Hidden through setWindowVisible(), so that only the tray icon can bring it back.
-    bool m_hiddenInTray = false;
 };
-
-} // namespace ticora
-
-namespace ticora {
-
-// The date and time to the second, in the standard form the clock line shows.
-QString dateTimeText(const QDateTime &dateTime);
 
 } // namespace ticora

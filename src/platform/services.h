@@ -29,7 +29,8 @@ class MessageBox {
 public:
     virtual ~MessageBox() = default;
     // Modal: returns once the box is closed; events keep being dispatched meanwhile.
-    // Returns 0 for the OK button.
+    // Returns the answer, 0 for the OK button: with OK its only button (styles 16 and 64),
+    // however the box was closed, that is the answer.
     virtual int show(const QString &text, int style, const QString &title) = 0;
     // Builds ahead, in the background, the box that the next show() of this style and title
     // opens, so that the box then has only its text to take before it appears. Such a box
@@ -84,9 +85,5 @@ struct Services {
     std::unique_ptr<Browser> browser;
     std::unique_ptr<TrayIcon> tray;
 };
-
-// The real desktop: local clock, Qt dialogs, a player process, the default browser, the system
-// tray.
-Services desktopServices();
 
 } // namespace ticora

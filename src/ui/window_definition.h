@@ -26,8 +26,6 @@ struct WindowDefinition {
     int fontPixelSize; // the controls share the window's font
 };
 
-enum class ControlKind { FileDialog, Button, EditBox, Label, Timer, GroupBox };
-
 struct ControlDefinition {
     QStringView name;
     ControlKind kind;

@@ -61,7 +61,7 @@ public:
         shown.push_back({text, style, title});
         if (whileOpen)
             whileOpen();
-        return result;
+        return 0; // OK, the one answer of every box the program shows
     }
     void prepare(int style, const QString &title) override
     {
@@ -72,7 +72,6 @@ public:
     // Each box built ahead, by style and title.
     std::vector<ShownBox> prepared;
     std::function<void()> whileOpen;
-    int result = 0;
 };
 
 class FakeFileDialog final : public FileDialog {

@@ -35,6 +35,17 @@ struct Fixture {
         buildMainWindow(*platform);
     }
 
+    // Types a reminder into the window: its time of day, text and music.
+    void fill(const QString &hour, const QString &minute, const QString &second,
+              const QString &text, const QString &music = {}) const
+    {
+        platform->setContent(QStringLiteral("编辑框1"), hour);
+        platform->setContent(QStringLiteral("编辑框2"), minute);
+        platform->setContent(QStringLiteral("编辑框3"), second);
+        platform->setContent(QStringLiteral("编辑框4"), text);
+        platform->setContent(QStringLiteral("编辑框5"), music);
+    }
+
     // Moves the clock on by one second and lets the timers tick, as the next second would.
     void nextSecond()
     {

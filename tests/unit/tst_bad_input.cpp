@@ -82,10 +82,7 @@ private Q_SLOTS:
         QFETCH(QString, value);
         Fixture f;
         f.platform->showWindow();
-        f.platform->setContent(u"编辑框1"_s, u"9"_s);
-        f.platform->setContent(u"编辑框2"_s, u"5"_s);
-        f.platform->setContent(u"编辑框3"_s, u"8"_s);
-        f.platform->setContent(u"编辑框4"_s, u"tea"_s);
+        f.fill(u"9"_s, u"5"_s, u"8"_s, u"tea"_s);
         f.platform->setContent(box, value);
         onArmClicked(*f.platform);
         QCOMPARE(f.platform->interval(u"时钟1"_s), 1000);

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 Orvelle
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "app/startup.h"
 #include "fixture.h"
 #include "reminder/reminder.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimeZone>
 
@@ -30,16 +30,6 @@ constexpr ReminderState notArmed{0, false, true};
 ReminderState stateOf(Platform &p)
 {
     return {p.interval(u"时钟1"_s), p.isDisabled(u"按钮1"_s), p.isDisabled(u"按钮2"_s)};
-}
-
-void fill(Platform &p, const QString &hour, const QString &minute, const QString &second,
-          const QString &text, const QString &music = {})
-{
-    p.setContent(u"编辑框1"_s, hour);
-    p.setContent(u"编辑框2"_s, minute);
-    p.setContent(u"编辑框3"_s, second);
-    p.setContent(u"编辑框4"_s, text);
-    p.setContent(u"编辑框5"_s, music);
 }
 
 // A move of the clock: on by that many seconds, then, if named, into that time zone.
@@ -102,7 +92,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, boxes);
         Fixture f;
-        fill(*f.platform, boxes[0], boxes[1], boxes[2], boxes[3], u"/music/a.mp3"_s);
+        f.fill(boxes[0], boxes[1], boxes[2], boxes[3], u"/music/a.mp3"_s);
         onArmClicked(*f.platform);
         QCOMPARE(f.box->shown, std::vector{incomplete});
         QCOMPARE(stateOf(*f.platform), initial);
@@ -123,7 +113,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, music);
         Fixture f;
-        fill(*f.platform, u"9"_s, u"5"_s, u"8"_s, text, music);
+        f.fill(u"9"_s, u"5"_s, u"8"_s, text, music);
         onArmClicked(*f.platform);
         QVERIFY(f.box->shown.empty());
         QCOMPARE(stateOf(*f.platform), armed);
@@ -137,7 +127,7 @@ private Q_SLOTS:
         onDisarmClicked(*f.platform); // from the initial state
         QCOMPARE(stateOf(*f.platform), notArmed);
 
-        fill(*f.platform, u"9"_s, u"5"_s, u"9"_s, u"tea"_s);
+        f.fill(u"9"_s, u"5"_s, u"9"_s, u"tea"_s);
         onArmClicked(*f.platform);
         onDisarmClicked(*f.platform);
         QCOMPARE(stateOf(*f.platform), notArmed);
@@ -178,7 +168,7 @@ private Q_SLOTS:
         QFETCH(QStringList, boxes);
         QFETCH(bool, fires);
         Fixture f(QDateTime(QDate(2026, 12, 11), now));
-        fill(*f.platform, u"1"_s, u"1"_s, u"1"_s, u"stand up"_s);
+        f.fill(u"1"_s, u"1"_s, u"1"_s, u"stand up"_s);
         onArmClicked(*f.platform);
         // Boxes edited while armed are what counts.
         f.platform->setContent(u"编辑框1"_s, boxes[0]);
@@ -195,7 +185,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.platform->showWindow();
-        fill(*f.platform, u"9"_s, u"5"_s, u"10"_s, u"stand up"_s, u"/music/闹钟 #1.mp3"_s);
+        f.fill(u"9"_s, u"5"_s, u"10"_s, u"stand up"_s, u"/music/闹钟 #1.mp3"_s);
         onArmClicked(*f.platform);
         QStringList logWhileOpen;
         f.box->whileOpen = [&] { logWhileOpen = f.player->log; };
@@ -221,26 +211,22 @@ private Q_SLOTS:
         QCOMPARE(f.box->shown.size(), std::size_t(2));
     }
 
-    // However the box is closed, the music stops; without a music path nothing plays, and
-    // the stop is still harmlessly asked for.
+    // The music stops as the box closes, however it was closed (the box's OK, Enter, Esc or
+    // its close button all answer OK); without a music path nothing plays, and the stop is
+    // still harmlessly asked for.
     void musicStopsWhenTheBoxCloses_data()
     {
         QTest::addColumn<QString>("music");
-        QTest::addColumn<int>("boxResult");
         QTest::addColumn<QStringList>("playerLog");
-        QTest::newRow("OK") << u"/m/a.mp3"_s << 0 << QStringList{u"play -1 /m/a.mp3"_s, u"stop"_s};
-        QTest::newRow("closed otherwise")
-            << u"/m/a.mp3"_s << 2 << QStringList{u"play -1 /m/a.mp3"_s, u"stop"_s};
-        QTest::newRow("no music") << QString() << 0 << QStringList{u"stop"_s};
+        QTest::newRow("music") << u"/m/a.mp3"_s << QStringList{u"play -1 /m/a.mp3"_s, u"stop"_s};
+        QTest::newRow("no music") << QString() << QStringList{u"stop"_s};
     }
     void musicStopsWhenTheBoxCloses()
     {
         QFETCH(QString, music);
-        QFETCH(int, boxResult);
         QFETCH(QStringList, playerLog);
         Fixture f;
-        fill(*f.platform, u"9"_s, u"5"_s, u"7"_s, u"tea"_s, music);
-        f.box->result = boxResult;
+        f.fill(u"9"_s, u"5"_s, u"7"_s, u"tea"_s, music);
         onArmClicked(*f.platform);
         onAlarmTick(*f.platform);
         QCOMPARE(f.player->log, playerLog);
@@ -254,7 +240,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.platform->showWindow();
-        fill(*f.platform, u"9"_s, u"5"_s, u"8"_s, u"tea"_s);
+        f.fill(u"9"_s, u"5"_s, u"8"_s, u"tea"_s);
         onArmClicked(*f.platform);
         QStringList clockLines;
         f.box->whileOpen = [&] {
@@ -337,8 +323,8 @@ private Q_SLOTS:
         QFETCH(int, firesAt);
         Fixture f;
         f.platform->showWindow();
-        fill(*f.platform, QString::number(due.hour()), QString::number(due.minute()),
-             QString::number(due.second()), u"会议 ⏰"_s, u"/m/晨曲.mp3"_s);
+        f.fill(QString::number(due.hour()), QString::number(due.minute()),
+               QString::number(due.second()), u"会议 ⏰"_s, u"/m/晨曲.mp3"_s);
         if (armBefore < 0)
             onArmClicked(*f.platform);
 
@@ -453,8 +439,8 @@ private Q_SLOTS:
         QVERIFY(start.isValid());
         Fixture f(start);
         f.platform->showWindow();
-        fill(*f.platform, QString::number(due.hour()), QString::number(due.minute()),
-             QString::number(due.second()), u"换时间了"_s);
+        f.fill(QString::number(due.hour()), QString::number(due.minute()),
+               QString::number(due.second()), u"换时间了"_s);
         onArmClicked(*f.platform);
         qsizetype move = 0;
         QList<qsizetype> openedAt;
@@ -480,18 +466,17 @@ private Q_SLOTS:
         QCOMPARE(stateOf(*f.platform), notArmed);
     }
 
-    // The worst a gap can cost: a whole day of seconds ticked at once, none of them due.
-    void catchingUpADayIsQuick()
+    // The longest catching up there is, a day of missed seconds ticked at once, with none of
+    // them due: no word, and still armed.
+    void daysMissedWithNothingDueLeaveItArmedAndQuiet()
     {
         Fixture f;
-        fill(*f.platform, u"24"_s, u"0"_s, u"0"_s, u"never"_s);
+        f.fill(u"24"_s, u"0"_s, u"0"_s, u"never"_s);
         onArmClicked(*f.platform);
         f.clock->set(f.clock->now().addDays(3));
-        QElapsedTimer elapsed;
-        elapsed.start();
         f.platform->pulse().wake();
-        qInfo("catching up after a 3-day gap took %lld ms", qlonglong(elapsed.elapsed()));
         QVERIFY(f.box->shown.empty());
+        QVERIFY(f.player->log.isEmpty());
         QCOMPARE(stateOf(*f.platform), armed);
     }
 
@@ -513,7 +498,7 @@ private Q_SLOTS:
         QFETCH(QList<qint64>, movesWhileOpen);
         Fixture f;
         f.platform->showWindow();
-        fill(*f.platform, u"9"_s, u"5"_s, u"8"_s, u"tea"_s, u"/m/a.mp3"_s);
+        f.fill(u"9"_s, u"5"_s, u"8"_s, u"tea"_s, u"/m/a.mp3"_s);
         onArmClicked(*f.platform);
         QStringList musicAtEnd;
         bool moved = false;
@@ -543,7 +528,7 @@ private Q_SLOTS:
     void alertShowsTheTextAsItIsThen()
     {
         Fixture f;
-        fill(*f.platform, u"9"_s, u"5"_s, u"9"_s, u"old"_s);
+        f.fill(u"9"_s, u"5"_s, u"9"_s, u"old"_s);
         onArmClicked(*f.platform);
         f.platform->setContent(u"编辑框4"_s, u"new\nsecond line"_s);
         f.platform->setContent(u"编辑框3"_s, u"8"_s);
@@ -551,7 +536,7 @@ private Q_SLOTS:
         QCOMPARE(f.box->shown.at(0).text, u"new\nsecond line"_s);
         // Emptied while armed, the text is shown empty rather than refused.
         Fixture g;
-        fill(*g.platform, u"9"_s, u"5"_s, u"8"_s, u"gone"_s);
+        g.fill(u"9"_s, u"5"_s, u"8"_s, u"gone"_s);
         onArmClicked(*g.platform);
         g.platform->setContent(u"编辑框4"_s, QString());
         g.nextSecond();
@@ -562,7 +547,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.platform->showWindow();
-        fill(*f.platform, u"9"_s, u"5"_s, u"8"_s, u"tea"_s);
+        f.fill(u"9"_s, u"5"_s, u"8"_s, u"tea"_s);
         onArmClicked(*f.platform);
         f.platform->setWindowVisible(false);
         f.nextSecond();
@@ -606,7 +591,7 @@ private Q_SLOTS:
     void alertFiresOverTheOpenFileDialog()
     {
         Fixture f;
-        fill(*f.platform, u"9"_s, u"5"_s, u"8"_s, u"tea"_s, u"/m/before.mp3"_s);
+        f.fill(u"9"_s, u"5"_s, u"8"_s, u"tea"_s, u"/m/before.mp3"_s);
         onArmClicked(*f.platform);
         f.dialog->choice = u"/m/after.mp3"_s;
         f.dialog->whileOpen = [&] { f.nextSecond(); };
@@ -625,7 +610,7 @@ private Q_SLOTS:
         f.platform->setContent(u"编辑框5"_s, u"/m/typed before.mp3"_s);
         QVERIFY(f.player->prepared.isEmpty()); // not armed
 
-        fill(*f.platform, u"9"_s, u"5"_s, u"9"_s, u"tea"_s, u"/m/a.mp3"_s);
+        f.fill(u"9"_s, u"5"_s, u"9"_s, u"tea"_s, u"/m/a.mp3"_s);
         onArmClicked(*f.platform);
         f.platform->setContent(u"编辑框5"_s, u"/m/b.mp3"_s);
         f.dialog->choice = u"/m/chosen.mp3"_s;
@@ -654,7 +639,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.platform->showWindow();
-        fill(*f.platform, u"9"_s, u"5"_s, u"8"_s, u"tea"_s);
+        f.fill(u"9"_s, u"5"_s, u"8"_s, u"tea"_s);
         QTest::mouseClick(f.platform->widget(u"按钮1"_s), Qt::LeftButton);
         QCOMPARE(stateOf(*f.platform), armed);
         QTest::mouseClick(f.platform->widget(u"按钮1"_s), Qt::LeftButton); // greyed out

@@ -3,7 +3,7 @@
 
 #include "credits/credits.h"
 #include "fixture.h"
-#include "platform/desktop_services.h"
+#include "platform/system_tray.h"
 #include "platform/tray_clicks.h"
 
 #include <QAccessible>
@@ -190,10 +190,7 @@ private Q_SLOTS:
     void anAlertWhileHiddenLeavesTheWindowHidden()
     {
         StartedFixture f; // 09:05:07
-        f.platform->setContent(u"编辑框1"_s, u"9"_s);
-        f.platform->setContent(u"编辑框2"_s, u"5"_s);
-        f.platform->setContent(u"编辑框3"_s, u"8"_s);
-        f.platform->setContent(u"编辑框4"_s, u"Tea"_s);
+        f.fill(u"9"_s, u"5"_s, u"8"_s, u"Tea"_s);
         QTest::mouseClick(f.platform->widget(u"按钮1"_s), Qt::LeftButton);
         minimise(f, Route::TrayClick);
         bool hiddenWhileOpen = false;

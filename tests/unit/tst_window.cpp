@@ -4,7 +4,7 @@
 #include "app/startup.h"
 #include "credits/credits.h"
 #include "fixture.h"
-#include "platform/desktop_services.h"
+#include "platform/file_dialog.h"
 #include "ui/window_definition.h"
 
 #include <QAccessible>
@@ -121,6 +121,16 @@ private Q_SLOTS:
             }
             if (c.textColour)
                 QCOMPARE(widget->palette().color(QPalette::WindowText), QColor(*c.textColour));
+        }
+    }
+
+    // Handlers reach every control, timers and dialogs too, by its name alone.
+    void everyControlHasANameOfItsOwn()
+    {
+        QSet<QStringView> names;
+        for (const ControlDefinition &c : controlDefinitions) {
+            QVERIFY2(!names.contains(c.name), qPrintable(c.name.toString()));
+            names.insert(c.name);
         }
     }
 
@@ -301,8 +311,7 @@ private Q_SLOTS:
         Fixture f;
         QStringList seenAtCreation;
         f.platform->onCreated([&] {
-            for (const QString &name : {u"标签7"_s})
-                seenAtCreation << f.platform->caption(name);
+            seenAtCreation << f.platform->caption(u"标签7"_s);
             for (const QString &name :
                  {u"编辑框1"_s, u"编辑框2"_s, u"编辑框3"_s, u"编辑框4"_s, u"编辑框5"_s})
                 seenAtCreation << f.platform->content(name);
@@ -374,21 +383,26 @@ private Q_SLOTS:
         QVERIFY(!f.platform->isWindowVisible());
     }
 
-    // Enter in a time box arms, as the default button; Enter in the text box breaks the line.
+    // Enter in a time box arms, as the default button; Enter in the text box breaks the line,
+    // and a greyed 确定 takes no Enter. The button goes down at once and clicks a moment later,
+    // so a press that never came is seen at once.
     void enterPressesTheDefaultButton()
     {
         Fixture f;
         f.platform->showWindow();
         int clicks = 0;
         f.platform->onClicked(u"按钮1"_s, [&] { ++clicks; });
+        QSignalSpy pressed(static_cast<QPushButton *>(f.platform->widget(u"按钮1"_s)),
+                           &QAbstractButton::pressed);
         QTest::keyClick(f.platform->widget(u"编辑框2"_s), Qt::Key_Return);
+        QCOMPARE(pressed.size(), 1);
         QTRY_COMPARE(clicks, 1);
         QTest::keyClick(f.platform->widget(u"编辑框4"_s), Qt::Key_Return);
-        QTest::qWait(300);
-        QCOMPARE(clicks, 1);
+        QCOMPARE(f.platform->content(u"编辑框4"_s), u"\n"_s);
+        QCOMPARE(pressed.size(), 1);
         f.platform->setDisabled(u"按钮1"_s, true);
         QTest::keyClick(f.platform->widget(u"编辑框2"_s), Qt::Key_Return);
-        QTest::qWait(300);
+        QCOMPARE(pressed.size(), 1);
         QCOMPARE(clicks, 1);
     }
 

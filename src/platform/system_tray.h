@@ -1,0 +1,21 @@
+// SPDX-FileCopyrightText: 2026 Orvelle
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "services.h"
+
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+namespace ticora {
+
+// The icon in the desktop's notification area, with a menu only where the host opens one on a
+// left click (TrayClicks).
+std::unique_ptr<TrayIcon> systemTray();
+
+// The operation type a tray notification reports: 1 for a left click.
+int trayOperationType(QSystemTrayIcon::ActivationReason reason);
+
+} // namespace ticora
