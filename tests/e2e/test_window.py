@@ -5,7 +5,6 @@
 import datetime
 import os
 import sys
-import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness.a11y import find_all  # noqa: E402
