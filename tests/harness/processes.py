@@ -108,14 +108,14 @@ class Processes:
         self._running.append(proc)
         return proc
 
-    def run(self, argv, env, timeout=10.0, check=True, input=None):
+    def run(self, argv, env, timeout=10.0, check=True):
         """Runs a short command to its end and returns its CompletedProcess (text output); its
         group is ended if it overruns. check: raise RuntimeError on a non-zero status."""
-        proc = subprocess.Popen(argv, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True, start_new_session=True)
         _watchdog.watch(proc.pid)
         try:
-            out, err = proc.communicate(input, timeout=timeout)
+            out, err = proc.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
             _end_group(proc)
             raise RuntimeError(f"{' '.join(argv)} did not end within {timeout}s")

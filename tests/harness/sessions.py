@@ -399,10 +399,6 @@ class Session:
         return (self.x.exists(window) and not self.x.is_viewable(window)
                 and self.x.wm_state(window) is None and window not in self.x.client_list())
 
-    def stacking(self):
-        """The top-level client windows, bottom to top."""
-        return self.x.stacking()
-
     def focused(self):
         """The top-level client window that has the keyboard focus, else None."""
         focus = self.x.input_focus()
@@ -421,17 +417,6 @@ class Session:
     def screenshot(self, path):
         """The whole screen as a PNG file."""
         return self.x.screenshot(path)
-
-    def start_other_program(self):
-        """Another program's window, as the one the user works in; returns it once shown."""
-        # xmessage sets no _NET_WM_PID; its instance name tells it apart.
-        self._start(["xmessage", "-name", "ticora-other", "-geometry", "520x260+60+90",
-                     "-buttons", "", "Another program, where the user is at work."],
-                    "other-program")
-        return self._until(lambda: next((w for w in self.x.client_list()
-                                         if (self.x.wm_class(w) or ("",))[0] == "ticora-other"
-                                         and self.is_shown(w)), None),
-                           "the other program's window", timeout=15)
 
     # ---- a user's hands ---------------------------------------------------------------------
     def _pace_click(self):

@@ -139,12 +139,6 @@ class X:
         value = self._property(window, "WM_CLASS")
         return tuple(value.decode("latin-1").split("\0")[:2]) if value else None
 
-    def find(self, title, viewable=False, pid=None):
-        """Windows with exactly that title, optionally only viewable ones or a pid's."""
-        return [w for w in self.all_windows()
-                if self.title(w) == title and (not viewable or self.is_viewable(w))
-                and (pid is None or self.pid(w) == pid)]
-
     def is_viewable(self, window):
         try:
             return self._window(window).get_attributes().map_state == Xlib.X.IsViewable
@@ -235,10 +229,6 @@ class X:
     def client_list(self):
         """The windows the window manager lists for taskbars and pagers."""
         return self._root_windows("_NET_CLIENT_LIST")
-
-    def stacking(self):
-        """The client windows, bottom to top."""
-        return self._root_windows("_NET_CLIENT_LIST_STACKING")
 
     def active_window(self):
         value = self._root_windows("_NET_ACTIVE_WINDOW")
