@@ -4,13 +4,11 @@
 """The real program on a headless desktop: its window, tray icon, clock line and exit."""
 import datetime
 import os
-import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness.a11y import find_all  # noqa: E402
-from harness.processes import wait_for  # noqa: E402
-from harness.program import CLOCK_PREFIX, HOUR, MINUTE, SECOND  # noqa: E402
-from harness.testcase import DesktopTestCase, artifacts_dir, main  # noqa: E402
+from harness.a11y import find_all
+from harness.processes import wait_for
+from harness.program import CLOCK_PREFIX, HOUR, MINUTE, SECOND
+from harness.testcase import DesktopTestCase, artifacts_dir, main
 
 
 class WindowTest(DesktopTestCase):
