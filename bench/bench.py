@@ -18,7 +18,7 @@ import time
 import measure
 import report
 from harness.media import make_tone_mp3
-from harness.sessions import OpenboxTrayer
+from harness.desktops import OpenboxTrayer
 from harness.xwatch import MapWatcher
 from load import LoadSampler
 from measure import log

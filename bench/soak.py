@@ -36,7 +36,7 @@ from harness.clock import fast_clock_env
 from harness.media import make_tone_mp3
 from harness.processes import wait_for
 from harness.program import ALERT_TITLE, CLOCK_PREFIX, DISARMED, Program
-from harness.sessions import OpenboxTrayer
+from harness.desktops import OpenboxTrayer
 from harness.usage import rss_kib
 
 SLICE = 0.05

@@ -8,15 +8,14 @@ import sys
 import time
 import unittest
 
+from harness.desktops import Gnome, Kde, LXQt, OpenboxTrayer, Xfce
 from harness.media import make_tone_mp3
-from harness.work import Editor
-from harness.xwatch import MapWatcher
 from harness.processes import until, wait_for
 from harness.program import (ALERT_TITLE, ARM, ARMED, DISARMED, MAIN_TITLE,
                              TRAY_TOGGLE_ENTRY, TRAY_TOOLTIP, Program)
-from harness.kde import Kde
-from harness.sessions import Gnome, LXQt, OpenboxTrayer, Xfce
 from harness.testcase import artifacts_dir
+from harness.work import Editor
+from harness.xwatch import MapWatcher
 
 DESKTOPS = [
     (OpenboxTrayer, "pulseaudio"),

@@ -193,7 +193,7 @@ def _on_sigterm(signum, frame):
 
 
 atexit.register(_stop_everything)
-# SIGINT already unwinds as KeyboardInterrupt, through the sessions' __exit__ and atexit.
+# SIGINT already unwinds as KeyboardInterrupt, through the desktops' __exit__ and atexit.
 if (threading.current_thread() is threading.main_thread()
         and signal.getsignal(signal.SIGTERM) is signal.SIG_DFL):
     signal.signal(signal.SIGTERM, _on_sigterm)
