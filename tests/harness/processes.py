@@ -5,7 +5,7 @@
 Every child runs in a process group of its own and is ended by its group, so that whatever it
 forked goes with it. A watchdog process, started once per test process in a session of its own,
 is told each group while it runs; when the test process dies, even by SIGKILL, the watchdog's end
-of the pipe closes and it ends every group it still knows.
+of the pipe closes and it ends every group it still knows (helpers/watchdog.py).
 """
 import atexit
 import os
@@ -15,27 +15,9 @@ import threading
 import time
 import weakref
 
-STOP_GRACE = 3.0
+from .helpers.client import helper_argv
 
-# Reads "+pgid"/"-pgid" lines; on end of input the test is over, alive or not, so end the rest.
-WATCHDOG = r"""
-import os, signal, sys, time
-groups = set()
-for line in sys.stdin:
-    (groups.add if line[0] == "+" else groups.discard)(int(line[1:]))
-def signal_all(sig):
-    for group in list(groups):
-        try:
-            os.killpg(group, sig)
-        except ProcessLookupError:
-            groups.discard(group)
-signal_all(signal.SIGTERM)
-deadline = time.monotonic() + 2
-while groups and time.monotonic() < deadline:
-    time.sleep(0.05)
-    signal_all(0)
-signal_all(signal.SIGKILL)
-"""
+STOP_GRACE = 3.0
 
 
 def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
@@ -67,7 +49,7 @@ class _Watchdog:
                 read_end, write_end = os.pipe()
                 # Kept, so that it is not taken for a child forgotten: it outlives the tests.
                 self._process = subprocess.Popen(
-                    ["/usr/bin/python3", "-c", WATCHDOG], stdin=read_end,
+                    helper_argv("watchdog.py"), stdin=read_end,
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                     start_new_session=True, close_fds=True)
                 os.close(read_end)

@@ -4,10 +4,9 @@
 a user's mouse and keyboard reach it (xdotool and XTEST). A part of Session, whose display and
 processes it uses."""
 import subprocess
-import sys
 import time
 
-from .. import xwatch
+from ..helpers.client import Helper
 from ..processes import wait_for
 
 # Hosts and toolkits read two clicks this close together as one double click.
@@ -42,10 +41,8 @@ class Hands:
         """Types text as a user at the keyboard does, a key every gap seconds, Return for each
         line break, into whatever has the focus; returns at once with a function that waits
         (at most its timeout) for the last key."""
-        typist = self._start([sys.executable, xwatch.__file__, "type", str(round(gap * 1000)),
-                              text], "typist")
-        return lambda timeout: wait_for(lambda: typist.poll() is not None, timeout=timeout,
-                                        what="the typing to end")
+        typist = Helper(self, "typist", "typist.py", round(gap * 1000), text)
+        return lambda timeout: wait_for(typist.exited, timeout=timeout, what="the typing to end")
 
     def press(self, x, y, button=1):
         """Holds a mouse button down at x, y on the screen; release() lets it go."""
