@@ -100,13 +100,12 @@ class Helper:
         """The first line from the since-th on for which predicate holds, waiting at most
         timeout seconds for it to come; None if none did."""
         deadline = time.monotonic() + timeout
-        checked = since
         with self._cond:
             while True:
-                for line in self.lines[checked:]:
+                # All of them again each time: whether a line answers may change with time.
+                for line in self.lines[since:]:
                     if predicate(line):
                         return line
-                checked = max(checked, len(self.lines))
                 remaining = deadline - time.monotonic()
                 if remaining <= 0 or self._ended:
                     return None
