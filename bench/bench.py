@@ -13,6 +13,7 @@ monitor, CPU time, context switches and memory through /proc. report.py writes t
 import argparse
 import datetime
 import os
+import sys
 import time
 
 import measure
@@ -22,7 +23,7 @@ from harness.desktops import OpenboxTrayer
 from harness.xwatch import MapWatcher
 from load import LoadSampler
 from measure import log
-from programs import contenders
+from programs import CannotRun, contenders
 
 FULL = dict(launches=10, idle_s=60, run_s=600, loop_s=20, over_work=15)
 QUICK = dict(launches=3, idle_s=15, run_s=60, loop_s=8, over_work=3)
@@ -51,13 +52,8 @@ def measure_all(args, session, maps, programs):
     startup = measure.startup(session, maps, programs, args.launches)
     memory = {}
     for peer in peers:
-        if peer.problem:
-            continue
         log(peer.name, "memory and idle")
-        try:
-            memory[peer.name] = measure.peer_memory_and_idle(session, maps, peer, args.idle_s)
-        except (RuntimeError, AssertionError) as error:
-            peer.problem = str(error)
+        memory[peer.name] = measure.peer_memory_and_idle(session, maps, peer, args.idle_s)
     log("Ticora memory and idle")
     memory[ticora.name] = measure.ticora_memory_and_idle(session, maps, ticora, args.idle_s,
                                                          music)
@@ -82,6 +78,8 @@ def main():
     load = LoadSampler()
     try:
         results = run(args)
+    except CannotRun as error:
+        sys.exit(f"The benchmark failed: {error}")
     finally:
         load_text = load.summary()
     table, notes, versions = report.report(args, *results)

@@ -108,7 +108,6 @@ def spread(values):
 def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over_work):
     """The table's Markdown, the notes' lines and the packages' versions."""
     names = [c.name for c in contenders]
-    problems = {c.name: c.problem for c in contenders if c.problem}
     cell = {}
 
     def put(row, name, text):
@@ -248,16 +247,11 @@ def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over
     for label, target_text, result in rows:
         values = []
         for n in names:
-            if n in problems:
-                values.append("could not run" if (label, n) not in cell else cell[(label, n)])
-            else:
-                values.append(cell.get((label, n), "—"))
+            values.append(cell.get((label, n), "—"))
         lines.append("| " + " | ".join([label, *values, target_text, result]) + " |")
     table = "\n".join(lines)
 
     notes = []
-    for n, problem in problems.items():
-        notes.append(f"- {n} could not run here: {problem}.")
     for n in names:
         if n in memory:
             parts = ", ".join(f"{f} {kib / 1024:.1f}" for kib, f in memory[n]["rss_top"])
