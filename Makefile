@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # make run       install what is missing, build, start Ticora
 # make test      install what is missing, build, run every test headless, then the same unit
-#                tests under AddressSanitizer and UBSan, then clang-tidy and clang-format, then
-#                reuse and lintian on the Debian package
+#                tests under AddressSanitizer and UBSan, then clang-tidy, clang-format and
+#                pyflakes, then reuse and lintian on the Debian package
 # make install   build for release and install (PREFIX, default /usr/local; DESTDIR honoured)
 # make deb       build the Debian package ticora_<version>_<arch>.deb in $(DEB_BUILD)
 # make package   check the licensing with reuse, build the source and binary packages in
@@ -23,8 +23,8 @@ PREFIX ?= /usr/local
 SANITIZER_ENV = ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all build run test tests sanitizers tidy format package release install deb bench soak \
-        clean
+.PHONY: all build run test tests sanitizers tidy format pyflakes package release install deb bench \
+        soak clean
 
 all: build
 
@@ -39,7 +39,7 @@ run:
 
 test:
 	@scripts/install-deps.sh test
-	@MAKE="$(MAKE)" scripts/check.sh tests sanitizers tidy format package
+	@MAKE="$(MAKE)" scripts/check.sh tests sanitizers tidy format pyflakes package
 
 # The stages of make test, each runnable on its own.
 tests: build
@@ -55,6 +55,9 @@ tidy: build
 
 format:
 	scripts/lint.sh format
+
+pyflakes:
+	scripts/lint.sh python
 
 # Every lintian finding fails it, down to the pedantic ones: each is fixed or overridden with
 # the reason (debian/source/lintian-overrides, debian/ticora.lintian-overrides).
@@ -84,7 +87,7 @@ soak:
 	@scripts/install-deps.sh test
 	cmake -S . -B build-soak -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build build-soak
-	/usr/bin/python3 bench/soak.py --binary build-soak/ticora \
+	PYTHONPATH=tests /usr/bin/python3 bench/soak.py --binary build-soak/ticora \
 	    $(if $(QUICK),--minutes 2 --days 2 --rate 1000 --out build-soak/SOAK-quick.md,--out bench/SOAK.md)
 
 clean:

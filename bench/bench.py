@@ -8,7 +8,7 @@ Everything is measured from outside the programs (measure.py), with the end-to-e
 harness: window maps and pixel changes through the X server, sound through the null sink's
 monitor, CPU time, context switches and memory through /proc. report.py writes the results.
 
-    bench.py --binary build-bench/ticora [--quick] [--out RESULTS.md]
+    PYTHONPATH=tests bench/bench.py --binary build-bench/ticora [--quick] [--out RESULTS.md]
 """
 import argparse
 import datetime
@@ -16,15 +16,14 @@ import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-import measure  # noqa: E402
-import report  # noqa: E402
-from harness.media import make_tone_mp3  # noqa: E402
-from harness.sessions import OpenboxTrayer  # noqa: E402
-from harness.xwatch import MapWatcher  # noqa: E402
-from load import LoadSampler  # noqa: E402
-from measure import log  # noqa: E402
-from programs import contenders  # noqa: E402
+import measure
+import report
+from harness.media import make_tone_mp3
+from harness.desktops import OpenboxTrayer
+from harness.xwatch import MapWatcher
+from load import LoadSampler
+from measure import log
+from programs import CannotRun, contenders
 
 FULL = dict(launches=10, idle_s=60, run_s=600, loop_s=20, over_work=15)
 QUICK = dict(launches=3, idle_s=15, run_s=60, loop_s=8, over_work=3)
@@ -53,13 +52,8 @@ def measure_all(args, session, maps, programs):
     startup = measure.startup(session, maps, programs, args.launches)
     memory = {}
     for peer in peers:
-        if peer.problem:
-            continue
         log(peer.name, "memory and idle")
-        try:
-            memory[peer.name] = measure.peer_memory_and_idle(session, maps, peer, args.idle_s)
-        except (RuntimeError, AssertionError) as error:
-            peer.problem = str(error)
+        memory[peer.name] = measure.peer_memory_and_idle(session, maps, peer, args.idle_s)
     log("Ticora memory and idle")
     memory[ticora.name] = measure.ticora_memory_and_idle(session, maps, ticora, args.idle_s,
                                                          music)
@@ -84,6 +78,8 @@ def main():
     load = LoadSampler()
     try:
         results = run(args)
+    except CannotRun as error:
+        sys.exit(f"The benchmark failed: {error}")
     finally:
         load_text = load.summary()
     table, notes, versions = report.report(args, *results)

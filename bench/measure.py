@@ -45,13 +45,7 @@ def startup(session, maps, contenders, launches):
     times = {c.name: [] for c in contenders}
     for round_ in range(launches + 1):
         for contender in contenders:
-            if contender.problem:
-                continue
-            try:
-                proc, started, window = contender.launch(session, maps)
-            except RuntimeError as error:
-                contender.problem = str(error)
-                continue
+            proc, started, window = contender.launch(session, maps)
             if round_ > 0:
                 times[contender.name].append(window["t"] - started)
             time.sleep(0.5)

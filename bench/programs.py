@@ -14,6 +14,15 @@ from harness.xwatch import RegionWatcher
 
 ALERT_TEXT = "Benchmark alert"
 FIRST_WINDOW_TIMEOUT = 30.0
+# A user whose click or key a program did not take, the first time it runs on a machine, gives
+# it again: this many times, waiting this long each time.
+PUT_AWAY_TRIES = 3
+PUT_AWAY_WAIT = 10.0
+
+
+class CannotRun(RuntimeError):
+    """A program compared could not run here: there is nothing to hold Ticora's figures
+    against, and the benchmark fails."""
 
 
 class Contender:
@@ -25,34 +34,66 @@ class Contender:
         self.argv = argv
         self.env = env or {}
         self.put_away_by = put_away
-        self.problem = None if shutil.which(argv[0]) else f"{argv[0]} is not installed"
+        if not shutil.which(argv[0]):
+            raise CannotRun(f"{name} could not run here: {argv[0]} is not installed")
 
     def launch(self, session, maps):
         """Starts the program; returns its process, the time.time() just before it was
         started and the map event of its first window."""
         env = dict(session.env, **self.env)
         started = time.time()
-        proc = session.processes.start(self.argv, self.name.replace(" ", "_"), env,
-                                       session.log_dir)
+        proc = session.processes.start(self.argv, self.log_name, env, session.log_dir)
         window = maps.wait(lambda e: e["kind"] == "map" and e["t"] >= started
                            and e["pid"] in {p.pid for p in processes(proc.pid)},
                            FIRST_WINDOW_TIMEOUT)
         if window is None:
             session.processes.stop(proc)
-            raise RuntimeError(f"{self.name} showed no window within "
-                               f"{FIRST_WINDOW_TIMEOUT:.0f} s")
+            raise CannotRun(f"{self.name} could not run here: it showed no window within "
+                            f"{FIRST_WINDOW_TIMEOUT:.0f} s\n{session.processes.log(self.log_name)}")
         return proc, started, window
 
-    def put_away(self, session, proc, window):
-        session.activate(window["client"])
-        if self.put_away_by == "close":
-            session.key("alt+F4")
+    @property
+    def log_name(self):
+        return self.name.replace(" ", "_")
+
+    def shown_window(self, session, proc, first):
+        """The window its user sees once the program has come up: the first it mapped, or if
+        that one is no longer shown (a first run's passing window), the one it shows now."""
+        def shown():
+            if session.is_shown(first["client"]):
+                return first["client"]
+            pids = {p.pid for p in processes(proc.pid)}
+            return next((w for w in session.x.client_list()
+                         if session.x.pid(w) in pids and session.is_shown(w)), None)
+        try:
+            return wait_for(shown, timeout=FIRST_WINDOW_TIMEOUT, interval=0.1,
+                            what=f"{self.name}'s window shown")
+        except AssertionError as error:
+            raise CannotRun(f"{self.name} could not run here: {error}") from error
+
+    def put_away(self, session, proc, first):
+        """Puts the window away as its users do, again if the program did not take it."""
+        window = self.shown_window(session, proc, first)
+        for _ in range(PUT_AWAY_TRIES):
+            try:
+                session.activate(window)
+                if self.put_away_by == "close":
+                    session.key("alt+F4")
+                else:
+                    session.minimise(window)
+                wait_for(lambda: not session.x.is_viewable(window), timeout=PUT_AWAY_WAIT,
+                         what=f"{self.name}'s window to go away")
+                break
+            except AssertionError as error:
+                if proc.poll() is not None:
+                    break
+                failed = error
         else:
-            session.minimise(window["client"])
-        wait_for(lambda: not session.x.is_viewable(window["client"]), timeout=5,
-                 what=f"{self.name}'s window to go away")
+            raise CannotRun(f"{self.name} could not run here: asked {PUT_AWAY_TRIES} times, "
+                            f"{failed}")
         if proc.poll() is not None:
-            raise RuntimeError(f"{self.name} ended when its window was put away")
+            raise CannotRun(f"{self.name} could not run here: it ended when its window was "
+                            f"put away\n{session.processes.log(self.log_name)}")
 
 
 def contenders(binary):

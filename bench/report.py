@@ -108,7 +108,6 @@ def spread(values):
 def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over_work):
     """The table's Markdown, the notes' lines and the packages' versions."""
     names = [c.name for c in contenders]
-    problems = {c.name: c.problem for c in contenders if c.problem}
     cell = {}
 
     def put(row, name, text):
@@ -248,16 +247,11 @@ def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over
     for label, target_text, result in rows:
         values = []
         for n in names:
-            if n in problems:
-                values.append("could not run" if (label, n) not in cell else cell[(label, n)])
-            else:
-                values.append(cell.get((label, n), "—"))
+            values.append(cell.get((label, n), "—"))
         lines.append("| " + " | ".join([label, *values, target_text, result]) + " |")
     table = "\n".join(lines)
 
     notes = []
-    for n, problem in problems.items():
-        notes.append(f"- {n} could not run here: {problem}.")
     for n in names:
         if n in memory:
             parts = ", ".join(f"{f} {kib / 1024:.1f}" for kib, f in memory[n]["rss_top"])
@@ -287,8 +281,9 @@ session bus and PulseAudio with a null sink, as the end-to-end tests run):
 
 - First window: from just before the program is started to the moment the X server reports
   the window manager's frame of its first window as mapped (MapNotify on the root window,
-  timed by a watcher process of its own, tests/harness/xwatch.py). One untimed launch of
-  each program first; then the programs take turns. Each is launched the same plain way.
+  timed by a watcher process of its own, tests/harness/helpers/map_watcher.py). One
+  untimed launch of each program first; then the programs take turns. Each is launched the
+  same plain way.
 - Memory: summed over the program's process and its descendants, 5 s after the window
   appeared, from /proc/PID/smaps_rollup. RSS counts every page mapped, shared libraries'
   in full; PSS divides each shared page among the processes that map it; private memory is
@@ -321,9 +316,10 @@ session bus and PulseAudio with a null sink, as the end-to-end tests run):
 - Wake-up delay: a plain process (bench/lateness.py) sleeps to the start of each 10 ms
   slot throughout the alert run, as the program sleeps to each second; how late it woke is
   the machine's own delay, which the slowest alerts and armings cannot beat.
-- Alerts over work: a GTK editor (tests/harness/editor.py) covers the middle of the screen
-  and has the focus, Ticora's window put aside; from 1.5 s before each due second to 1.5 s
-  after it a key goes to the editor every 90 ms through XTEST, spaces and Enter among them.
+- Alerts over work: a GTK editor (tests/harness/helpers/editor.py) covers the middle of the
+  screen and has the focus, Ticora's window put aside; from 1.5 s before each due second to
+  1.5 s after it a key goes to the editor every 90 ms through XTEST, spaces and Enter among
+  them.
   The box counts as above the editor from the first order of the top-level windows, as the X
   server keeps them, that has the box's frame above the editor's; once ready, it is closed
   with Enter.

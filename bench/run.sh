@@ -35,6 +35,7 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 cmake --build "$build" -j 2
 
-# The system's Python: the harness's modules are Debian's packages.
-TICORA_ARTIFACTS=$build/bench-artifacts /usr/bin/python3 bench/bench.py --binary "$build/ticora" \
-    --out "$out" "${quick[@]}"
+# The system's Python: the harness's modules are Debian's packages. The harness is the package
+# harness in tests/.
+PYTHONPATH=$PWD/tests TICORA_ARTIFACTS=$build/bench-artifacts /usr/bin/python3 bench/bench.py \
+    --binary "$build/ticora" --out "$out" "${quick[@]}"

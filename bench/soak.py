@@ -15,7 +15,8 @@ Two runs, each on a headless desktop of its own, side by side:
   loop sleeps to each second of the same clock (ticker.py): the seconds it wakes too late to
   see are what the machine's own delays cost at that speed.
 
-    soak.py --binary build-bench/ticora --out bench/SOAK.md [--minutes 60] [--days 7]
+    PYTHONPATH=tests bench/soak.py --binary build-bench/ticora --out bench/SOAK.md \
+        [--minutes 60] [--days 7]
 """
 import argparse
 import datetime
@@ -30,14 +31,13 @@ import traceback
 import psutil
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests"))
-from harness.a11y import NameChanges  # noqa: E402
-from harness.clock import fast_clock_env  # noqa: E402
-from harness.media import make_tone_mp3  # noqa: E402
-from harness.processes import wait_for  # noqa: E402
-from harness.program import ALERT_TITLE, CLOCK_PREFIX, DISARMED, Program  # noqa: E402
-from harness.sessions import OpenboxTrayer  # noqa: E402
-from harness.usage import rss_kib  # noqa: E402
+from harness.a11y import NameChanges
+from harness.clock import fast_clock_env
+from harness.media import make_tone_mp3
+from harness.processes import wait_for
+from harness.program import ALERT_TITLE, CLOCK_PREFIX, DISARMED, Program
+from harness.desktops import OpenboxTrayer
+from harness.usage import rss_kib
 
 SLICE = 0.05
 PLAYING = 0.8  # share of slices above silence while music is heard

@@ -18,7 +18,7 @@ headless_desktop=(
     xvfb xauth openbox trayer xdotool x11-utils xclip dbus dbus-x11
     pulseaudio pulseaudio-utils sox libsox-fmt-mp3 lame imagemagick python3
     at-spi2-core python3-pyatspi libfaketime orca
-    desktop-file-utils appstream clang-tidy clang-format
+    desktop-file-utils appstream clang-tidy clang-format python3-pyflakes
     python3-xlib python3-numpy python3-psutil python3-dbus python3-gi gir1.2-gtk-3.0
     xfwm4 xfce4-panel xfconf lxqt-panel
     gnome-shell gnome-shell-extension-appindicator gnome-shell-extension-prefs xwayland

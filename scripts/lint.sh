@@ -5,6 +5,8 @@
 #   lint.sh tidy BUILD_DIR   clang-tidy (.clang-tidy) on the program's sources, using the
 #                            compile commands of BUILD_DIR
 #   lint.sh format           clang-format (.clang-format) dry run over every C++ file
+#   lint.sh python           pyflakes over the Python of the tests, the benchmark and the
+#                            scripts
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,8 +35,18 @@ format)
         exit 1
     fi
     ;;
+python)
+    mapfile -t files < <(find tests bench scripts -name '*.py' | sort)
+    # The system's Python, whose modules the tests import.
+    if /usr/bin/python3 -m pyflakes "${files[@]}"; then
+        echo "pyflakes: ${#files[@]} files clean"
+    else
+        echo "pyflakes: findings above" >&2
+        exit 1
+    fi
+    ;;
 *)
-    echo "usage: $0 tidy BUILD_DIR | format" >&2
+    echo "usage: $0 tidy BUILD_DIR | format | python" >&2
     exit 2
     ;;
 esac

@@ -4,15 +4,11 @@
 """The program as a screen reader's user meets it, read from the accessibility bus and driven
 from the keyboard alone: what each control is called, where the focus starts and where Tab
 takes it, and the alert and error boxes announced with their text."""
-import os
-import sys
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness.a11y import Announcements, find, find_all  # noqa: E402
-from harness.processes import wait_for  # noqa: E402
-from harness.program import (ALERT_TITLE, ARM, BROWSE, CLOCK_PREFIX, DISARM, HOUR,  # noqa: E402
+from harness.a11y import Announcements, find, find_all
+from harness.processes import wait_for
+from harness.program import (ALERT_TITLE, ARM, BROWSE, CLOCK_PREFIX, DISARM, HOUR,
                              MAIN_TITLE, MINUTE, MUSIC, SECOND, TEXT)
-from harness.testcase import DesktopTestCase, main  # noqa: E402
+from harness.testcase import DesktopTestCase, main
 
 ADDRESS = "https://orvelle.dev"
 ERROR_TITLE, ERROR_TEXT = "错误", "请输入完整信息！"

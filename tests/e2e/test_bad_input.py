@@ -7,13 +7,12 @@ checks what the user sees, and that the program goes on answering and keeps its 
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness.a11y import find  # noqa: E402
-from harness.media import make_tone_mp3, make_tone_wav  # noqa: E402
-from harness.processes import wait_for  # noqa: E402
-from harness.program import (ARMED, DISARM, DISARMED, HOUR, MINUTE, SECOND,  # noqa: E402
+from harness.a11y import find
+from harness.media import make_tone_mp3, make_tone_wav
+from harness.processes import wait_for
+from harness.program import (ARMED, DISARM, DISARMED, HOUR, MINUTE, SECOND,
                              TEXT)
-from harness.testcase import DesktopTestCase, main  # noqa: E402
+from harness.testcase import DesktopTestCase, main
 
 CLIP_SECONDS = 1.5
 SLICE = 0.05                   # seconds of sound per level measured

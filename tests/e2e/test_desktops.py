@@ -8,17 +8,14 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from harness.media import make_tone_mp3  # noqa: E402
-from harness.work import Editor  # noqa: E402
-from harness.xwatch import MapWatcher  # noqa: E402
-from harness.processes import until, wait_for  # noqa: E402
-from harness.program import (ALERT_TITLE, ARM, ARMED, DISARMED, MAIN_TITLE,  # noqa: E402
+from harness.desktops import Gnome, Kde, LXQt, OpenboxTrayer, Xfce
+from harness.media import make_tone_mp3
+from harness.processes import until, wait_for
+from harness.program import (ALERT_TITLE, ARM, ARMED, DISARMED, MAIN_TITLE,
                              TRAY_TOGGLE_ENTRY, TRAY_TOOLTIP, Program)
-from harness.kde import Kde  # noqa: E402
-from harness.sessions import Gnome, LXQt, OpenboxTrayer, Xfce  # noqa: E402
-from harness.testcase import artifacts_dir  # noqa: E402
+from harness.testcase import artifacts_dir
+from harness.work import Editor
+from harness.xwatch import MapWatcher
 
 DESKTOPS = [
     (OpenboxTrayer, "pulseaudio"),

@@ -6,15 +6,13 @@ it, the clock stepped while a reminder is armed, and two programs at once. Each 
 what the user sees, and that the program goes on answering and keeps its state."""
 import datetime
 import os
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness.clock import FakeClock  # noqa: E402
-from harness.media import make_tone_mp3  # noqa: E402
-from harness.processes import wait_for  # noqa: E402
-from harness.program import ALERT_TITLE, ARMED, DISARMED  # noqa: E402
-from harness.testcase import DesktopTestCase, main  # noqa: E402
+from harness.clock import FakeClock
+from harness.media import make_tone_mp3
+from harness.processes import wait_for
+from harness.program import ALERT_TITLE, ARMED, DISARMED
+from harness.testcase import DesktopTestCase, main
 
 LEAD = 5        # seconds from starting to fill in a reminder to its second
 PROMPTLY = 1.0  # seconds for the window to answer once the alert is closed

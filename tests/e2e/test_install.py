@@ -12,16 +12,14 @@ import glob
 import os
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness.media import make_tone_mp3  # noqa: E402
-from harness.processes import Processes, wait_for  # noqa: E402
-from harness.program import DISARMED  # noqa: E402
-from harness.testcase import DesktopTestCase  # noqa: E402
+from harness.media import make_tone_mp3
+from harness.processes import Processes, wait_for
+from harness.program import DISARMED
+from harness.testcase import DesktopTestCase
 
 PACKAGE = "ticora"
 PROGRAM = "/usr/bin/ticora"

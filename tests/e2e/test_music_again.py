@@ -4,13 +4,11 @@
 """One run of the program, several alerts: each one's music sounds, also after the alert
 before it was closed while its file was still playing."""
 import os
-import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness.media import make_tone_mp3  # noqa: E402
-from harness.processes import wait_for  # noqa: E402
-from harness.program import DISARMED  # noqa: E402
-from harness.testcase import DesktopTestCase, main  # noqa: E402
+from harness.media import make_tone_mp3
+from harness.processes import wait_for
+from harness.program import DISARMED
+from harness.testcase import DesktopTestCase, main
 
 CLIP_SECONDS = 3
 

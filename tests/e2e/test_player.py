@@ -9,15 +9,13 @@ to a few seconds after the last OK, and the next alert has its music."""
 import os
 import signal
 import socket
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness.clock_line import ClockLineWatch  # noqa: E402
-from harness.media import make_tone_mp3  # noqa: E402
-from harness.processes import until, wait_for  # noqa: E402
-from harness.program import ARMED, DISARMED, MUSIC  # noqa: E402
-from harness.testcase import DesktopTestCase, main  # noqa: E402
+from harness.clock_line import ClockLineWatch
+from harness.media import make_tone_mp3
+from harness.processes import until, wait_for
+from harness.program import ARMED, DISARMED, MUSIC
+from harness.testcase import DesktopTestCase, main
 
 LEAD = 3               # seconds from arming to the due second
 CLIP_SECONDS = 1.5     # the music's length: it loops within each alert

@@ -10,13 +10,12 @@ import signal
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness.a11y import find_all  # noqa: E402
-from harness.clock import FakeClock  # noqa: E402
-from harness.media import make_tone_mp3  # noqa: E402
-from harness.processes import until, wait_for  # noqa: E402
-from harness.program import ALERT_TITLE, ARMED, DISARMED  # noqa: E402
-from harness.testcase import DesktopTestCase, main  # noqa: E402
+from harness.a11y import find_all
+from harness.clock import FakeClock
+from harness.media import make_tone_mp3
+from harness.processes import until, wait_for
+from harness.program import ALERT_TITLE, ARMED, DISARMED
+from harness.testcase import DesktopTestCase, main
 
 TONE_SECONDS = 30  # outlasts each test's listening, so that only OK stops it
 SLICE = 0.05

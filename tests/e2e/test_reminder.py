@@ -6,12 +6,11 @@ every way of closing the alert, the error box of an incomplete reminder, and bad
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness.a11y import find  # noqa: E402
-from harness.media import make_tone_mp3  # noqa: E402
-from harness.processes import wait_for  # noqa: E402
-from harness.program import ARMED, DISARMED, MAIN_TITLE, TEXT  # noqa: E402
-from harness.testcase import DesktopTestCase, main  # noqa: E402
+from harness.a11y import find
+from harness.media import make_tone_mp3
+from harness.processes import wait_for
+from harness.program import ARMED, DISARMED, MAIN_TITLE, TEXT
+from harness.testcase import DesktopTestCase, main
 
 CLIP_SECONDS = 1.5
 SLICE = 0.05  # seconds of sound per level measured

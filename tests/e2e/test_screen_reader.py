@@ -4,14 +4,10 @@
 """What Orca, Debian's screen reader, says as its user goes through the program with the
 keyboard alone: the window and the box that has the focus, each box as Tab reaches it, and the
 error and alert boxes with their text and their OK button."""
-import os
-import sys
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness.a11y import ScreenReader  # noqa: E402
-from harness.processes import wait_for  # noqa: E402
-from harness.program import ALERT_TITLE, MAIN_TITLE  # noqa: E402
-from harness.testcase import DesktopTestCase, main  # noqa: E402
+from harness.a11y import ScreenReader
+from harness.processes import wait_for
+from harness.program import ALERT_TITLE, MAIN_TITLE
+from harness.testcase import DesktopTestCase, main
 
 # What is said as the focus reaches each box: its label on the screen and its description.
 BOXES = [

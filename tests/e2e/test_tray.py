@@ -5,14 +5,12 @@
 alert while the window is away, desktops without a tray host, and the credits link."""
 import os
 import stat
-import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness.processes import wait_for  # noqa: E402
-from harness.program import DISARMED  # noqa: E402
-from harness.testcase import DesktopTestCase, main  # noqa: E402
+from harness.processes import wait_for
+from harness.program import DISARMED
+from harness.testcase import DesktopTestCase, main
 
 ADDRESS = "https://orvelle.dev"
 AUTHOR_CAPTION, AUTHOR = "程序设计：", "Orvelle"

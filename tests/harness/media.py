@@ -21,8 +21,3 @@ def make_tone_mp3(path, seconds=1.5, frequency=440, channels=1, volume=1.0):
 
 def make_tone_wav(path, seconds=1.5, frequency=440, channels=1, volume=1.0):
     return _tone(path, "wav", seconds, frequency, channels, volume)
-
-
-def make_empty(path):
-    open(path, "wb").close()
-    return path

@@ -5,7 +5,7 @@
 Every child runs in a process group of its own and is ended by its group, so that whatever it
 forked goes with it. A watchdog process, started once per test process in a session of its own,
 is told each group while it runs; when the test process dies, even by SIGKILL, the watchdog's end
-of the pipe closes and it ends every group it still knows.
+of the pipe closes and it ends every group it still knows (helpers/watchdog.py).
 """
 import atexit
 import os
@@ -15,27 +15,9 @@ import threading
 import time
 import weakref
 
-STOP_GRACE = 3.0
+from .helpers.client import helper_argv
 
-# Reads "+pgid"/"-pgid" lines; on end of input the test is over, alive or not, so end the rest.
-WATCHDOG = r"""
-import os, signal, sys, time
-groups = set()
-for line in sys.stdin:
-    (groups.add if line[0] == "+" else groups.discard)(int(line[1:]))
-def signal_all(sig):
-    for group in list(groups):
-        try:
-            os.killpg(group, sig)
-        except ProcessLookupError:
-            groups.discard(group)
-signal_all(signal.SIGTERM)
-deadline = time.monotonic() + 2
-while groups and time.monotonic() < deadline:
-    time.sleep(0.05)
-    signal_all(0)
-signal_all(signal.SIGKILL)
-"""
+STOP_GRACE = 3.0
 
 
 def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
@@ -67,7 +49,7 @@ class _Watchdog:
                 read_end, write_end = os.pipe()
                 # Kept, so that it is not taken for a child forgotten: it outlives the tests.
                 self._process = subprocess.Popen(
-                    ["/usr/bin/python3", "-c", WATCHDOG], stdin=read_end,
+                    helper_argv("watchdog.py"), stdin=read_end,
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                     start_new_session=True, close_fds=True)
                 os.close(read_end)
@@ -108,14 +90,14 @@ class Processes:
         self._running.append(proc)
         return proc
 
-    def run(self, argv, env, timeout=10.0, check=True, input=None):
+    def run(self, argv, env, timeout=10.0, check=True):
         """Runs a short command to its end and returns its CompletedProcess (text output); its
         group is ended if it overruns. check: raise RuntimeError on a non-zero status."""
-        proc = subprocess.Popen(argv, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True, start_new_session=True)
         _watchdog.watch(proc.pid)
         try:
-            out, err = proc.communicate(input, timeout=timeout)
+            out, err = proc.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
             _end_group(proc)
             raise RuntimeError(f"{' '.join(argv)} did not end within {timeout}s")
@@ -193,7 +175,7 @@ def _on_sigterm(signum, frame):
 
 
 atexit.register(_stop_everything)
-# SIGINT already unwinds as KeyboardInterrupt, through the sessions' __exit__ and atexit.
+# SIGINT already unwinds as KeyboardInterrupt, through the desktops' __exit__ and atexit.
 if (threading.current_thread() is threading.main_thread()
         and signal.getsignal(signal.SIGTERM) is signal.SIG_DFL):
     signal.signal(signal.SIGTERM, _on_sigterm)

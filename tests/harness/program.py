@@ -164,10 +164,6 @@ class Program:
         """A box's text, as a screen reader reads it."""
         return self.control(name, "text")["text"]
 
-    def looks(self, name):
-        """The control's pixels as the screen shows them (desktops drawn by X only)."""
-        return self.session.x.pixels(*self.control(name)["extents"]).tobytes()
-
     def arm(self, text, music=None, lead=5, offset=0, times=lambda h, m, s: (h, m, s),
             click=None):
         """Fills in a reminder due lead seconds ahead on the program's clock, which runs offset

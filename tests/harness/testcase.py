@@ -8,7 +8,7 @@ import time
 import unittest
 
 from .program import Program
-from .sessions import OpenboxTrayer
+from .desktops import OpenboxTrayer
 
 
 def artifacts_dir():

@@ -7,30 +7,24 @@ A window that goes away while it is looked at reads as absent (None, False, an e
 rather than raising: tests poll windows that come and go.
 
 MapWatcher and RegionWatcher time what the X server reports (windows mapped, pixels changed)
-the moment its event arrives, each in a watcher process of its own: run as a script, this
-module is that watcher.
+the moment its event arrives, each in a watcher process of its own (helpers/map_watcher.py,
+helpers/region_watcher.py).
 """
 import contextlib
-import hashlib
-import json
 import os
-import select
 import struct
-import subprocess
-import sys
-import threading
 import time
 import zlib
 
 import numpy
 import Xlib.display
 import Xlib.error
-import Xlib.ext.damage
 import Xlib.ext.xtest
 import Xlib.protocol.display
 import Xlib.protocol.event
 import Xlib.X
-import Xlib.XK
+
+from .helpers.client import Helper
 
 WM_STATES = {1: "Normal", 3: "Iconic"}  # ICCCM; 0, Withdrawn, and no WM_STATE read as None
 ICONIC_STATE = 3
@@ -79,6 +73,14 @@ class X:
         with _environment("XAUTHORITY", xauthority):
             self.display = _open_display(display)
         self.root = self.display.screen().root
+
+    @classmethod
+    def for_watching(cls):
+        """A connection to the display the environment names, for a helper program that
+        watches it: windows come and go while they are looked at, no reason to stop."""
+        x = cls(os.environ["DISPLAY"], os.environ.get("XAUTHORITY"))
+        x.display.set_error_handler(lambda *error: None)
+        return x
 
     def close(self):
         self.display.close()
@@ -139,12 +141,6 @@ class X:
         value = self._property(window, "WM_CLASS")
         return tuple(value.decode("latin-1").split("\0")[:2]) if value else None
 
-    def find(self, title, viewable=False, pid=None):
-        """Windows with exactly that title, optionally only viewable ones or a pid's."""
-        return [w for w in self.all_windows()
-                if self.title(w) == title and (not viewable or self.is_viewable(w))
-                and (pid is None or self.pid(w) == pid)]
-
     def is_viewable(self, window):
         try:
             return self._window(window).get_attributes().map_state == Xlib.X.IsViewable
@@ -183,7 +179,7 @@ class X:
         Xlib.ext.xtest.fake_input(self.display, Xlib.X.ButtonPress, button)
         Xlib.ext.xtest.fake_input(self.display, Xlib.X.ButtonRelease, button)
         self.display.sync()
-        return _now()
+        return stamp()
 
     def frame_extents(self, window):
         """left, right, top, bottom of the window manager's frame."""
@@ -214,6 +210,21 @@ class X:
         except Xlib.error.XError:
             return None
 
+    def client_of(self, frame):
+        """The program's own window inside a window manager's frame: the first, breadth first,
+        that carries a WM_NAME. A window the manager leaves alone is its own client."""
+        wm_name = self.display.intern_atom("WM_NAME")
+        queue = [self._window(frame)]
+        while queue:
+            window = queue.pop(0)
+            try:
+                if wm_name in window.list_properties():
+                    return window.id
+                queue.extend(window.query_tree().children)
+            except Xlib.error.XError:
+                continue
+        return frame
+
     def frames(self):
         """The root's children, bottom to top: the order the screen shows them in."""
         return [child.id for child in self.root.query_tree().children]
@@ -235,10 +246,6 @@ class X:
     def client_list(self):
         """The windows the window manager lists for taskbars and pagers."""
         return self._root_windows("_NET_CLIENT_LIST")
-
-    def stacking(self):
-        """The client windows, bottom to top."""
-        return self._root_windows("_NET_CLIENT_LIST_STACKING")
 
     def active_window(self):
         value = self._root_windows("_NET_ACTIVE_WINDOW")
@@ -311,58 +318,36 @@ def write_png(path, rgb):
                 + chunk(b"IDAT", zlib.compress(rows, 1)) + chunk(b"IEND", b""))
 
 
+def stamp():
+    """The moment now, as the watchers time what they see: {"t": time.time(), "mono":
+    time.monotonic()}."""
+    return {"t": time.time(), "mono": time.monotonic()}
+
+
 # ---- timing what the X server reports ------------------------------------------------------
-# A repaint may reach the server in several pieces; one that has been quiet this long is done.
-SETTLE_S = 0.015
+# How long a watcher may take to start.
+WATCHER_START_S = 30.0
 
 
 class _Watcher:
-    """A watcher process (this module run as a script) and a thread that collects its lines.
-    The times are taken in the watcher, which does nothing else, so that the test process's
-    own work cannot delay them."""
+    """A watcher helper program and the events it tells, as they come. The times are taken in
+    the watcher, which does nothing else, so that the test process's own work cannot delay
+    them."""
 
-    def __init__(self, session, name, *args):
-        self._session = session
-        self._cond = threading.Condition()
-        self.events = []
-        # The interpreter that imported this module has python-xlib and NumPy.
-        self._proc = session.processes.start([sys.executable, os.path.abspath(__file__), *args],
-                                             name, session.env, session.log_dir,
-                                             stdout=subprocess.PIPE, text=True)
-        self.pid = self._proc.pid
-        if self._proc.stdout.readline().strip() != "ready":
-            log = session.processes.log(name)
-            session.processes.stop(self._proc)
-            raise RuntimeError(f"the X watcher {name} did not start: {log}")
-        self._reader = threading.Thread(target=self._read, daemon=True)
-        self._reader.start()
+    def __init__(self, session, name, script, *args):
+        self._helper = Helper(session, name, script, *args, ready=WATCHER_START_S)
 
-    def _read(self):
-        for line in self._proc.stdout:
-            event = json.loads(line)
-            with self._cond:
-                self.events.append(event)
-                self._cond.notify_all()
+    @property
+    def events(self):
+        return self._helper.lines
 
     def wait(self, predicate, timeout):
         """The first event so far, or to come within timeout, for which predicate holds; else
         None."""
-        deadline = time.monotonic() + timeout
-        with self._cond:
-            while True:
-                for event in self.events:
-                    if predicate(event):
-                        return event
-                remaining = deadline - time.monotonic()
-                if remaining <= 0:
-                    return None
-                self._cond.wait(remaining)
+        return self._helper.first(predicate, timeout=timeout)
 
     def close(self):
-        if self._proc.returncode is None:
-            self._session.processes.stop(self._proc)
-            self._reader.join()
-            self._proc.stdout.close()
+        self._helper.close()
 
 
 class MapWatcher(_Watcher):
@@ -374,12 +359,11 @@ class MapWatcher(_Watcher):
     with the new "frames" each time the order of the root's children changes}."""
 
     def __init__(self, session):
-        super().__init__(session, "xwatch-maps", "maps")
+        super().__init__(session, "xwatch-maps", "map_watcher.py")
 
     def since(self, t, kind=None):
-        with self._cond:
-            return [e for e in self.events
-                    if e["t"] >= t and (kind is None or e["kind"] == kind)]
+        return [e for e in list(self.events)
+                if e["t"] >= t and (kind is None or e["kind"] == kind)]
 
     def orders_since(self, t):
         """(time.time(), frames bottom to top) for every order of the top-level windows seen
@@ -394,139 +378,5 @@ class RegionWatcher(_Watcher):
     time.monotonic(), "digest": of the new pixels}."""
 
     def __init__(self, session, window, rect):
-        super().__init__(session, f"xwatch-region-{window:#x}", "region", str(window),
-                         *map(str, rect))
-
-
-def _now():
-    return {"t": time.time(), "mono": time.monotonic()}
-
-
-def _print(event):
-    print(json.dumps(event), flush=True)
-
-
-def _client_of(x, frame):
-    """The program's own window inside a window manager's frame: the first, breadth first,
-    that carries a WM_NAME. A window the manager leaves alone is its own client."""
-    wm_name = x.display.intern_atom("WM_NAME")
-    queue = [x._window(frame)]
-    while queue:
-        window = queue.pop(0)
-        try:
-            if wm_name in window.list_properties():
-                return window.id
-            queue.extend(window.query_tree().children)
-        except Xlib.error.XError:
-            continue
-    return frame
-
-
-def _watch_maps(x):
-    root = x.root
-    root.change_attributes(event_mask=Xlib.X.SubstructureNotifyMask)
-    x.display.sync()
-    print("ready", flush=True)
-    frames = None
-    while True:
-        event = x.display.next_event()
-        when = _now()
-        if event.type == Xlib.X.MapNotify and event.event.id == root.id:
-            frame = event.window.id
-            frames = _frames_or_none(x)
-            client = _client_of(x, frame)
-            _print({**when, "kind": "map", "frame": frame, "client": client, "frames": frames,
-                    "pid": x.pid(client), "class": (x.wm_class(client) or ("", ""))[1],
-                    "title": x.title(client) or ""})
-        elif event.type == Xlib.X.UnmapNotify and event.event.id == root.id:
-            _print({**when, "kind": "unmap", "frame": event.window.id})
-        elif event.type in (Xlib.X.ConfigureNotify, Xlib.X.CirculateNotify) \
-                and event.event.id == root.id:
-            # A frame moved, resized or restacked: only a new order is news.
-            now = _frames_or_none(x)
-            if now is not None and now != frames:
-                frames = now
-                _print({**when, "kind": "stack", "frames": frames})
-
-
-def _frames_or_none(x):
-    try:
-        return x.frames()
-    except Xlib.error.XError:
-        return None
-
-
-def _watch_region(x, window, left, top, width, height):
-    if not x.display.has_extension("DAMAGE"):
-        raise SystemExit("the X server has no DAMAGE extension")
-    x.display.damage_query_version()
-    target = x._window(window)
-    # Every damaged rectangle, so that damage elsewhere in the window cannot stand for the
-    # moment the region began to change.
-    target.damage_create(Xlib.ext.damage.DamageReportRawRectangles)
-    x.display.sync()
-    print("ready", flush=True)
-
-    damage_notify = x.display.extension_event.DamageNotify
-
-    def touches(event):
-        if event.type != damage_notify:
-            return False
-        area = event.area
-        return (area.x < left + width and left < area.x + area.width
-                and area.y < top + height and top < area.y + area.height)
-
-    last, when = None, _now()
-    while True:
-        try:
-            image = target.get_image(left, top, width, height, Xlib.X.ZPixmap, 0xFFFFFFFF)
-        except Xlib.error.XError:  # unmapped meanwhile: nothing shows
-            image = None
-        if image is not None:
-            digest = hashlib.blake2b(image.data, digest_size=8).hexdigest()
-            if digest != last:
-                last = digest
-                _print({**when, "digest": digest})
-        while not touches(x.display.next_event()):
-            pass
-        # Stamped with the moment the change began, read once it has settled.
-        when = _now()
-        settled = time.monotonic() + SETTLE_S
-        while (left_s := settled - time.monotonic()) > 0:
-            if x.display.pending_events() or select.select([x.display], [], [], left_s)[0]:
-                while x.display.pending_events():
-                    if touches(x.display.next_event()):
-                        settled = time.monotonic() + SETTLE_S
-
-
-def _type(x, gap_ms, text):
-    """Types text through XTEST, one key every gap_ms on a schedule of its own, so that a slow
-    key does not push the rest back; Return for each line break."""
-    names = {" ": "space", "\n": "Return", ",": "comma", ".": "period"}
-    codes = [x.display.keysym_to_keycode(Xlib.XK.string_to_keysym(names.get(c, c)))
-             for c in text]
-    start = time.monotonic()
-    for i, code in enumerate(codes):
-        time.sleep(max(0.0, start + i * gap_ms / 1000 - time.monotonic()))
-        Xlib.ext.xtest.fake_input(x.display, Xlib.X.KeyPress, code)
-        Xlib.ext.xtest.fake_input(x.display, Xlib.X.KeyRelease, code)
-        x.display.sync()
-
-
-def _main(argv):
-    x = X(os.environ["DISPLAY"], os.environ.get("XAUTHORITY"))
-    # Windows come and go while they are looked at; no reason to stop watching.
-    x.display.set_error_handler(lambda *error: None)
-    if argv[:1] == ["maps"]:
-        _watch_maps(x)
-    elif argv[:1] == ["region"] and len(argv) == 6:
-        _watch_region(x, *map(int, argv[1:]))
-    elif argv[:1] == ["type"] and len(argv) == 3:
-        _type(x, int(argv[1]), argv[2])
-        return
-    raise SystemExit("usage: xwatch.py maps | xwatch.py region WINDOW X Y W H | "
-                     "xwatch.py type GAP_MS TEXT")
-
-
-if __name__ == "__main__":
-    _main(sys.argv[1:])
+        super().__init__(session, f"xwatch-region-{window:#x}", "region_watcher.py", window,
+                         *rect)

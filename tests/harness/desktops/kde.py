@@ -13,7 +13,8 @@ import os
 import dbus
 import numpy
 
-from .sessions import ITEM, Session
+from .session import Session
+from .tray import ITEM
 
 PANEL_THICKNESS = 32
 
@@ -94,12 +95,6 @@ class Kde(Session):
     tray_protocol = "sni"
     current_desktop = "KDE"
     tray_host = (["plasmashell", "--no-respawn"], "plasmashell")
-
-    def _write_config(self, name, text):
-        path = os.path.join(self.env["XDG_CONFIG_HOME"], name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
-            f.write(text)
 
     def _start_desktop(self):
         self.env.update({

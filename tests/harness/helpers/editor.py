@@ -5,8 +5,9 @@
 window, as a real desktop program is, so that it tells the window manager of the user's every
 key and click as real programs do (its _NET_WM_USER_TIME).
 
-Run as a script: editor.py. It covers the middle of the screen, and prints a JSON line for its window once shown, {"window": X id}, and one for each key it is
-given, {"key": name}."""
+    editor.py   (covers the middle of the screen; says {"window": X id} once shown, and
+                {"key": name} for each key it is given)
+"""
 import json
 
 import gi

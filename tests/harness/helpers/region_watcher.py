@@ -1,0 +1,76 @@
+#!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 Orvelle
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Each change of the pixels in a rectangle of one window, caught through the DAMAGE
+extension, for xwatch.RegionWatcher: a JSON line for each, {"t", "mono": the moment the change
+began, "digest": of the new pixels}.
+
+    region_watcher.py WINDOW X Y W H   (the display from DISPLAY and XAUTHORITY;
+                                       {"ready": true} first)
+"""
+import hashlib
+import json
+import select
+import sys
+import time
+
+import Xlib.error
+import Xlib.ext.damage
+import Xlib.X
+
+from harness.xwatch import X, stamp
+
+# A repaint may reach the server in several pieces; one that has been quiet this long is done.
+SETTLE_S = 0.015
+
+
+def say(event):
+    print(json.dumps(event), flush=True)
+
+
+def main(window, left, top, width, height):
+    x = X.for_watching()
+    if not x.display.has_extension("DAMAGE"):
+        raise SystemExit("the X server has no DAMAGE extension")
+    x.display.damage_query_version()
+    target = x.display.create_resource_object("window", window)
+    # Every damaged rectangle, so that damage elsewhere in the window cannot stand for the
+    # moment the region began to change.
+    target.damage_create(Xlib.ext.damage.DamageReportRawRectangles)
+    x.display.sync()
+    say({"ready": True})
+
+    damage_notify = x.display.extension_event.DamageNotify
+
+    def touches(event):
+        if event.type != damage_notify:
+            return False
+        area = event.area
+        return (area.x < left + width and left < area.x + area.width
+                and area.y < top + height and top < area.y + area.height)
+
+    last, when = None, stamp()
+    while True:
+        try:
+            image = target.get_image(left, top, width, height, Xlib.X.ZPixmap, 0xFFFFFFFF)
+        except Xlib.error.XError:  # unmapped meanwhile: nothing shows
+            image = None
+        if image is not None:
+            digest = hashlib.blake2b(image.data, digest_size=8).hexdigest()
+            if digest != last:
+                last = digest
+                say({**when, "digest": digest})
+        while not touches(x.display.next_event()):
+            pass
+        # Stamped with the moment the change began, read once it has settled.
+        when = stamp()
+        settled = time.monotonic() + SETTLE_S
+        while (left_s := settled - time.monotonic()) > 0:
+            if x.display.pending_events() or select.select([x.display], [], [], left_s)[0]:
+                while x.display.pending_events():
+                    if touches(x.display.next_event()):
+                        settled = time.monotonic() + SETTLE_S
+
+
+if __name__ == "__main__":
+    main(*map(int, sys.argv[1:]))
