@@ -131,7 +131,7 @@ class ScreenReader:
         self.path = os.path.join(session.home, "orca-debug.out")
         # Orca, its debug log written line by line, so that what it says can be read as it says
         # it.
-        self._proc = session.processes.start(helper_argv("orca.py", self.path), "orca",
+        self._proc = session.processes.start(helper_argv("line_buffered_orca.py", self.path), "orca",
                                              session.env, session.log_dir)
         self.wait_for(lambda said: "Screen reader on." in said, timeout=30,
                       what="Orca to start")

@@ -2,9 +2,10 @@
 # SPDX-FileCopyrightText: 2026 Orvelle
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Orca as it is, but for its debug log, which it writes in blocks: line by line, so that what
-it says can be read as it says it.
+it says can be read as it says it. Not named orca.py: run as a script, its folder comes first
+on the module path, and Orca's own "import orca" would find this file.
 
-    orca.py LOG
+    line_buffered_orca.py LOG
 """
 import builtins
 import runpy
