@@ -35,6 +35,7 @@ TYPED = ("the plan for today\nread the notes and write back " * 3)[
     :round((TYPING_BEFORE + TYPING_AFTER) / KEY_GAP)]
 PAUSE = 1.0  # seconds the user stops before pressing Return on the box
 CLICKING_AFTER = 0.5  # seconds of clicking on after the box appeared
+WM_RESTACK_S = 0.1  # a window manager's restacking of the frames as a new one appears
 
 
 class DesktopDay:
@@ -94,7 +95,10 @@ class DesktopDay:
         """The box shows above the other program from the moment any of it shows, within its
         due second, and stays there. Lying within the other program's frame, the box shows
         nothing while it is beneath it: a window manager that maps a window before it raises it
-        may have it there for a moment."""
+        may have it there for a moment, and one that restacks every frame one by one may pass
+        it beneath others on its way to its place (KWin puts each frame just below the one
+        before, from the top down, so a new frame created on top goes down past the frames
+        not yet restacked)."""
         s = self.session
         box_frame, other_frame = s.x.top_of(box), s.x.top_of(other.window)
         bx, by, bw, bh = s.x.geometry(box_frame)
@@ -109,7 +113,10 @@ class DesktopDay:
         self.assertIn(True, above, "the box never came above the program the user works in")
         first = above.index(True)
         self.assertLess(orders[first][0], due + 1, "the box came above it after its second")
-        self.assertNotIn(False, above[first:], "the box went beneath it again")
+        settled = [a for (t, _), a in zip(orders, above) if t >= mapped["t"] + WM_RESTACK_S]
+        self.assertNotIn(False, settled, "the box went beneath it again: " + ", ".join(
+            f"{(t - mapped['t']) * 1000:.1f} ms {'above' if a else 'beneath'}"
+            for (t, _), a in zip(orders, above)))
         if first:
             print(f"{s.name}: the box came up beneath, and above "
                   f"{(orders[first][0] - mapped['t']) * 1000:.1f} ms later", file=sys.stderr)
