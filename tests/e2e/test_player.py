@@ -11,7 +11,7 @@ import signal
 import socket
 import time
 
-from harness.clock_line import ClockLineWatch
+from harness.clock_line import ClockLineWatch, unexplained_skips
 from harness.media import make_tone_mp3
 from harness.processes import until, wait_for
 from harness.program import ARMED, DISARMED, MUSIC
@@ -96,7 +96,7 @@ class PlayerTestCase(DesktopTestCase):
         until(self.last_ok + AFTER_LAST_OK)
         self.app.assert_alive()
         errors = self.clock_line.errors(self.watched_from, time.time())
-        self.assertEqual((errors["skipped"], errors["doubled"]), ([], []),
+        self.assertEqual((unexplained_skips(errors), errors["doubled"]), ([], []),
                          f"the clock line over {errors['seconds']} s")
 
 

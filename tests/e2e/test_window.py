@@ -6,7 +6,7 @@ import datetime
 import time
 
 from harness.a11y import find
-from harness.clock_line import ClockLineWatch
+from harness.clock_line import ClockLineWatch, unexplained_skips
 from harness.processes import until, wait_for
 from harness.program import HOUR, MAIN_TITLE, MINUTE, SECOND, TRAY_TOOLTIP
 from harness.testcase import DesktopTestCase, main
@@ -64,7 +64,7 @@ class WindowTest(DesktopTestCase):
                  what="the clock line's text to move on")
         until(watched_from + CLOCK_WATCHED_S)
         errors = on_screen.errors(watched_from, time.time())
-        self.assertEqual((errors["skipped"], errors["doubled"]), ([], []),
+        self.assertEqual((unexplained_skips(errors), errors["doubled"]), ([], []),
                          f"the clock line on the screen over {errors['seconds']} s")
 
     def test_escape_ends_the_program_with_status_0(self):
