@@ -17,14 +17,16 @@ namespace ticora {
 // the kernel holds nothing up meanwhile.
 class ChildProcess {
 public:
-    // Told, from the event loop, that the child has ended: finished if it exited with status 0,
-    // not if it failed or was killed.
-    using OnExit = std::function<void(bool finished)>;
+    // Told, from the event loop, that the child has ended: its exit status, or killedStatus if a
+    // signal ended it (or how it ended is not known).
+    using OnExit = std::function<void(int status)>;
+    static constexpr int killedStatus = -1;
 
-    // Starts the executable with `input` as its standard input; the standard output and error
-    // are this program's, and no other descriptor is handed down. Nothing if it could not be
-    // started, errno saying why.
-    static std::unique_ptr<ChildProcess> start(const QByteArray &executable, int input,
+    // Starts the executable in a session of its own, with `input` as its standard input,
+    // /dev/null as its standard output and `errors` as its standard error, and no other
+    // descriptor: it has no terminal to read, write or push input into, whatever this program
+    // was started from. Nothing if it could not be started, errno saying why.
+    static std::unique_ptr<ChildProcess> start(const QByteArray &executable, int input, int errors,
                                                OnExit onExit);
     // A child still running is killed, and left for the system to reap once this program ends.
     ~ChildProcess();
@@ -43,7 +45,7 @@ private:
     pid_t m_pid;
     int m_pidFd;
     bool m_running = true;
-    bool m_finished = false;
+    int m_status = killedStatus;
     OnExit m_onExit;
     QSocketNotifier m_exit;
     // The end is told from the event loop's next pass, so that whoever is told may drop the

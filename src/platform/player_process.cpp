@@ -4,6 +4,7 @@
 
 #include "child_process.h"
 #include "player/play_request.h"
+#include "player/protocol.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,25 +26,41 @@ namespace ticora {
 
 namespace {
 
-// The music is heard some tens of milliseconds after the request; a player that has not
-// started it by this time is taken for hung.
-constexpr int answerDueMs = 1000;
-// Replacements each request allows: enough for a player killed or crashed once by chance, few
-// enough that one that fails at once is not started over and over.
-constexpr int replacementsPerRequest = 3;
-// What the player sends once its music is heard.
-constexpr char startedAnswer = 'p';
+// What one player may write to the log: enough for any account of a failure, not enough to
+// flood the log whatever its decoder writes.
+constexpr int logLinesPerPlayer = 100;
+constexpr qsizetype longestLogLine = 1000;
+
+// The line as it goes to the log: one line, printable, and marked as the player's whatever it
+// says.
+QByteArray logLine(QByteArray line)
+{
+    if (line.size() > longestLogLine)
+        line.truncate(longestLogLine);
+    for (char &c : line) {
+        if ((c >= 0 && c < ' ' && c != '\t') || c == 0x7f)
+            c = '?';
+    }
+    if (!line.startsWith("ticora-player: ") && !line.startsWith("ticora-decoder: "))
+        line.prepend("ticora-player: ");
+    return line;
+}
 
 } // namespace
 
-// One player process and this program's end of its socket.
+// One player process and this program's ends of its socket and of its standard error.
 struct PlayerProcess::Player {
     std::unique_ptr<ChildProcess> process;
     int socket = -1;
+    int log = -1;
     std::unique_ptr<QSocketNotifier> readable;
     std::unique_ptr<QSocketNotifier> writable;
+    std::unique_ptr<QSocketNotifier> logReadable;
     // What the socket had no room for yet.
     QByteArray unsent;
+    // The log's last line, not yet ended.
+    QByteArray logPart;
+    int logLines = 0;
     bool playing = false;
     bool heard = false;
 
@@ -54,21 +71,26 @@ struct PlayerProcess::Player {
     {
         readable.reset();
         writable.reset();
+        logReadable.reset();
         if (socket >= 0)
             close(socket);
+        if (log >= 0)
+            close(log);
     }
 };
 
 PlayerProcess::PlayerProcess(QByteArray executable)
     : m_executable(std::move(executable))
 {
-    m_answerDue.setSingleShot(true);
-    QObject::connect(&m_answerDue, &QTimer::timeout, &m_context, [this] { noAnswer(); });
+    m_silence.setSingleShot(true);
+    QObject::connect(&m_silence, &QTimer::timeout, &m_context, [this] { silent(); });
     m_tellSoon.setSingleShot(true);
     QObject::connect(&m_tellSoon, &QTimer::timeout, &m_context, [this] {
         if (m_player && m_player->playing)
             tell();
     });
+    m_replaceSoon.setSingleShot(true);
+    QObject::connect(&m_replaceSoon, &QTimer::timeout, &m_context, [this] { replace(); });
 }
 
 PlayerProcess::~PlayerProcess()
@@ -93,8 +115,8 @@ void PlayerProcess::prepare(const QString &path)
 {
     m_wanted = !path.isEmpty();
     if (m_wanted) {
-        m_replacementsLeft = replacementsPerRequest;
-        if (!m_player)
+        m_delay.reset();
+        if (!m_player && !m_replaceSoon.isActive())
             startPlayer();
     } else if (m_player && !m_player->playing) {
         retire();
@@ -106,7 +128,8 @@ void PlayerProcess::play(int loops, const QString &path)
     const QByteArray name = QFile::encodeName(path);
     m_request = QByteArray::fromStdString(
         player::encodePlayRequest(loops, {name.constData(), std::size_t(name.size())}));
-    m_replacementsLeft = replacementsPerRequest;
+    m_delay.reset();
+    m_replaceSoon.stop();
     if (m_player && m_player->playing)
         retire();
     if (!m_player && !startPlayer())
@@ -122,6 +145,7 @@ void PlayerProcess::stop()
 {
     m_wanted = false;
     m_request.clear();
+    m_replaceSoon.stop();
     retire();
 }
 
@@ -147,17 +171,26 @@ std::vector<pid_t> PlayerProcess::livePids() const
 bool PlayerProcess::startPlayer()
 {
     int sockets[2];
+    int log[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
         qWarning("ticora: no music: no socket for the player: %s", strerror(errno));
         return false;
     }
+    if (pipe2(log, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qWarning("ticora: no music: no pipe for the player's log: %s", strerror(errno));
+        close(sockets[0]);
+        close(sockets[1]);
+        return false;
+    }
     auto player = std::make_unique<Player>();
     player->socket = sockets[0];
+    player->log = log[0];
     Player *const started = player.get();
-    player->process = ChildProcess::start(m_executable, sockets[1],
-                                          [this, started](bool done) { ended(started, done); });
+    player->process = ChildProcess::start(m_executable, sockets[1], log[1],
+                                          [this, started](int status) { ended(started, status); });
     const int why = errno;
     close(sockets[1]);
+    close(log[1]);
     if (!player->process) {
         qWarning("ticora: no music: the player %s would not start: %s", m_executable.constData(),
                  strerror(why));
@@ -172,6 +205,9 @@ bool PlayerProcess::startPlayer()
     player->writable->setEnabled(false);
     QObject::connect(player->writable.get(), &QSocketNotifier::activated, &m_context,
                      [this, started] { flush(*started); });
+    player->logReadable = std::make_unique<QSocketNotifier>(player->log, QSocketNotifier::Read);
+    QObject::connect(player->logReadable.get(), &QSocketNotifier::activated, &m_context,
+                     [this, started] { readLog(*started); });
     m_player = std::move(player);
     return true;
 }
@@ -182,7 +218,7 @@ void PlayerProcess::tell()
     m_player->heard = false;
     m_player->unsent = m_request;
     flush(*m_player);
-    m_answerDue.start(answerDueMs);
+    m_silence.start(player::protocol::silenceLimitMs);
 }
 
 void PlayerProcess::flush(Player &player)
@@ -206,12 +242,16 @@ void PlayerProcess::flush(Player &player)
 
 void PlayerProcess::readAnswer(Player &player)
 {
-    char answer[16];
+    char answer[64];
     const ssize_t got = recv(player.socket, answer, sizeof answer, MSG_DONTWAIT);
     if (got > 0) {
-        if (std::memchr(answer, startedAnswer, std::size_t(got)) && &player == m_player.get()) {
+        if (&player != m_player.get() || !player.playing)
+            return;
+        // Any report shows the player is getting on.
+        m_silence.start(player::protocol::silenceLimitMs);
+        if (std::memchr(answer, player::protocol::playing, std::size_t(got))) {
             player.heard = true;
-            m_answerDue.stop();
+            m_delay.reset();
         }
     } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
         // Closed at the player's end: it is ending, which its process tells.
@@ -219,24 +259,70 @@ void PlayerProcess::readAnswer(Player &player)
     }
 }
 
-void PlayerProcess::ended(Player *player, bool finished)
+void PlayerProcess::readLog(Player &player)
 {
+    char bytes[4096];
+    for (;;) {
+        const ssize_t got = read(player.log, bytes, sizeof bytes);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            // Ended at the other end (the player and its decoder are gone): what is left is a
+            // last line.
+            if (got == 0 || errno != EAGAIN) {
+                player.logReadable->setEnabled(false);
+                if (!player.logPart.isEmpty())
+                    player.logPart += '\n';
+            }
+            if (got < 0 && errno == EAGAIN && player.logPart.size() <= longestLogLine)
+                break;
+        } else {
+            player.logPart.append(bytes, got);
+        }
+        for (;;) {
+            // A line too long for the log goes in pieces.
+            const qsizetype end = player.logPart.indexOf('\n');
+            if (end < 0 && player.logPart.size() <= longestLogLine)
+                break;
+            const qsizetype cut = end < 0 || end > longestLogLine ? longestLogLine : end;
+            const QByteArray line = player.logPart.left(cut);
+            player.logPart.remove(0, cut == end ? cut + 1 : cut);
+            if (++player.logLines <= logLinesPerPlayer)
+                qWarning("%s", logLine(line).constData());
+            else if (player.logLines == logLinesPerPlayer + 1)
+                qWarning("ticora: the player's further messages are left out");
+        }
+        if (got <= 0)
+            break;
+    }
+}
+
+void PlayerProcess::ended(Player *player, int status)
+{
+    // Its last words, which may still wait in the pipe.
+    if (player->logReadable->isEnabled())
+        readLog(*player);
     if (player != m_player.get()) {
         std::erase_if(m_ending, [player](const auto &ending) { return ending.get() == player; });
         return;
     }
     m_player.reset();
     m_tellSoon.stop();
-    m_answerDue.stop();
-    // Finished means it had nothing (more) to play: the same request would end the same way.
-    if (!finished)
-        replace();
+    m_silence.stop();
+    if (status == player::protocol::finished)
+        return;
+    if (status == player::protocol::cannotPlay) {
+        // The same file would end the same way; the player said why.
+        qWarning("ticora: no music for this alert");
+        return;
+    }
+    replaceLater();
 }
 
 void PlayerProcess::retire()
 {
     m_tellSoon.stop();
-    m_answerDue.stop();
+    m_silence.stop();
     if (!m_player)
         return;
     m_player->process->kill();
@@ -246,28 +332,32 @@ void PlayerProcess::retire()
     m_player.reset();
 }
 
-void PlayerProcess::replace()
+void PlayerProcess::replaceLater()
 {
     if (!m_wanted && m_request.isEmpty())
         return;
-    if (m_replacementsLeft <= 0) {
-        qWarning("ticora: no music: the player keeps failing; it is started again at the next "
-                 "request");
+    const int wait = m_delay.afterFailure();
+    if (wait > 0)
+        qWarning("ticora: the player failed again; another starts in %d ms", wait);
+    m_replaceSoon.start(wait);
+}
+
+void PlayerProcess::replace()
+{
+    if (m_player || (!m_wanted && m_request.isEmpty()))
         return;
-    }
-    --m_replacementsLeft;
     if (startPlayer() && !m_request.isEmpty())
         tell();
 }
 
-void PlayerProcess::noAnswer()
+void PlayerProcess::silent()
 {
-    if (!m_player || !m_player->playing || m_player->heard)
+    if (!m_player || !m_player->playing)
         return;
-    qWarning("ticora: the player did not start the music within %d ms; starting another",
-             answerDueMs);
+    qWarning("ticora: the player has reported nothing for %d ms; starting another",
+             player::protocol::silenceLimitMs);
     retire();
-    replace();
+    replaceLater();
 }
 
 } // namespace ticora

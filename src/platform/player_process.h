@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "replacement_delay.h"
 #include "services.h"
 
 #include <QByteArray>
@@ -20,8 +21,10 @@ namespace ticora {
 // decoder or the sound server does can freeze or end the reminder: this process never opens
 // the music file, never loads an audio library, and never waits on the player. The player is
 // started when a reminder with music is armed, told to play over a socket at the due second,
-// and killed when the music is to stop. One that dies before it is done is replaced, a few
-// times at most for each request; one that hangs is killed and replaced.
+// and killed when the music is to stop. What it writes on its standard error is copied to this
+// program's log. While the music is wanted, a player that fails is replaced, with a growing
+// wait if it keeps failing, and one that falls silent (no report for a while) is taken for
+// stuck, killed and replaced; one that ends saying it cannot play the file is not.
 class PlayerProcess final : public MusicPlayer {
 public:
     // The player's program, as found by playerExecutable().
@@ -50,10 +53,12 @@ private:
     void tell();
     void flush(Player &player);
     void readAnswer(Player &player);
-    void ended(Player *player, bool finished);
+    void readLog(Player &player);
+    void ended(Player *player, int status);
     void retire();
+    void replaceLater();
     void replace();
-    void noAnswer();
+    void silent();
 
     QByteArray m_executable;
     // The current player, and those killed that have not yet been reaped.
@@ -63,9 +68,11 @@ private:
     bool m_wanted = false;
     // The play request while the music should sound, for a replacement to be told again.
     QByteArray m_request;
-    int m_replacementsLeft = 0;
+    ReplacementDelay m_delay;
     QTimer m_tellSoon;
-    QTimer m_answerDue;
+    QTimer m_replaceSoon;
+    // Restarted by each of the playing player's reports.
+    QTimer m_silence;
     QObject m_context;
 };
 

@@ -4,12 +4,14 @@
 // ticora-player: plays the music of one alert, in a process of its own, so that whatever the
 // file or the sound server does to it, the reminder goes on. The program starts it when a
 // reminder with music is armed, with a socket as its standard input; it waits there for the
-// one request to play, and the program ends it with SIGKILL when the music is to stop. Once
-// the music is handed to the sound server it answers with one byte, so that a player that
-// hangs can be told apart.
+// one request to play, and the program ends it with SIGKILL when the music is to stop. The
+// file itself is parsed by ticora-decoder, which the player starts on it; the player only
+// hands the decoder's samples to the sound server, and reports how far it has got.
+#include "decoder_process.h"
 #include "music_file.h"
 #include "play_request.h"
 #include "playback.h"
+#include "protocol.h"
 #include "sandbox.h"
 
 #include <sys/socket.h>
@@ -27,7 +29,6 @@ using namespace ticora::player;
 namespace {
 
 constexpr int control = STDIN_FILENO;
-constexpr char startedAnswer = 'p';
 
 // The request, or nothing once the program is gone or has sent something else.
 std::optional<PlayRequest> awaitRequest()
@@ -47,23 +48,42 @@ std::optional<PlayRequest> awaitRequest()
     }
 }
 
+void report(protocol::Report stage)
+{
+    const char byte = stage;
+    send(control, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+void confine()
+{
+    const Confinement confinement = shutIn();
+    if (!confinement.calls)
+        std::fputs("ticora-player: the kernel would not confine the player's calls\n", stderr);
+}
+
 } // namespace
 
 int main()
 {
-    // The program may be gone by the time the answer goes out.
+    // The program may be gone by the time a report goes out.
     std::signal(SIGPIPE, SIG_IGN);
     Playback playback;
     const std::optional<PlayRequest> request = awaitRequest();
     if (!request)
-        return 0;
+        return protocol::finished;
     const int music = openMusicFile(request->path);
     if (music < 0) {
         std::fprintf(stderr, "ticora-player: no music: not a file that can be played: %s\n",
                      std::strerror(errno));
-        return 0;
+        return protocol::cannotPlay;
     }
-    return playback.play(
-        music, PlayRounds(request->loops), control, [] { shutIn(); },
-        [] { send(control, &startedAnswer, 1, MSG_NOSIGNAL | MSG_DONTWAIT); });
+    const std::optional<DecoderProcess> decoder = startDecoder(music, request->loops);
+    const int why = errno;
+    close(music);
+    if (!decoder) {
+        std::fprintf(stderr, "ticora-player: no music: the decoder would not start: %s\n",
+                     std::strerror(why));
+        return protocol::cannotPlay;
+    }
+    return playback.play(*decoder, control, &report, &confine);
 }

@@ -5,12 +5,16 @@
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/stream.h>
+#include <pulse/timeval.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <utility>
+#include <cstring>
 
 namespace ticora::player {
 
@@ -18,9 +22,24 @@ namespace {
 
 // How much music the sound server holds ahead, and how much of it may be played before more
 // is asked for. Small enough that the music starts moments after the stream does, large
-// enough that the player wakes only a few times a second to decode more.
+// enough that the player wakes only a few times a second.
 constexpr pa_usec_t bufferedUs = 200'000;
 constexpr pa_usec_t refillUs = 50'000;
+// A server that is not there yet is asked again this often.
+constexpr pa_usec_t retryUs = 250'000;
+// A decoder that gives no samples for this long, while they are wanted, is stuck: reading a
+// file on a mount that no longer answers, say.
+constexpr auto decoderStuckAfter = std::chrono::seconds(5);
+// Read from the decoder at a time: a pipe's worth.
+constexpr std::size_t readAtOnce = std::size_t(64) * 1024;
+
+timeval after(pa_usec_t us)
+{
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, us);
+    return when;
+}
 
 } // namespace
 
@@ -28,13 +47,14 @@ Playback::Playback()
     : m_loop(pa_mainloop_new())
 {
     if (m_loop)
-        m_context = pa_context_new(pa_mainloop_get_api(m_loop), "Ticora");
+        m_api = pa_mainloop_get_api(m_loop);
 }
 
 Playback::~Playback()
 {
     if (m_stream) {
         pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
         pa_stream_unref(m_stream);
     }
     if (m_context) {
@@ -42,39 +62,63 @@ Playback::~Playback()
         pa_context_disconnect(m_context);
         pa_context_unref(m_context);
     }
-    if (m_hangUpWatch)
-        pa_mainloop_get_api(m_loop)->io_free(m_hangUpWatch);
-    if (m_file)
-        sf_close(m_file);
-    else if (m_musicFd >= 0)
-        close(m_musicFd);
+    for (pa_io_event *watch : {m_hangUpWatch, m_samplesWatch, m_decoderWatch}) {
+        if (watch)
+            m_api->io_free(watch);
+    }
+    for (pa_time_event *timer : {m_heartbeat, m_retry}) {
+        if (timer)
+            m_api->time_free(timer);
+    }
+    // A decoder left behind would only wait on a pipe no one reads.
+    if (m_decoder.pidFd >= 0) {
+        if (!m_decoderStatus)
+            syscall(SYS_pidfd_send_signal, m_decoder.pidFd, SIGKILL, nullptr, 0);
+        close(m_decoder.pidFd);
+    }
+    if (m_decoder.samples >= 0)
+        close(m_decoder.samples);
     if (m_loop)
         pa_mainloop_free(m_loop);
 }
 
-int Playback::play(int musicFd, PlayRounds rounds, int hangUp,
-                   const std::function<void()> &connected, const std::function<void()> &started)
+int Playback::play(DecoderProcess decoder, int hangUp, const Report &report,
+                   const std::function<void()> &confine)
 {
-    m_musicFd = musicFd;
-    m_rounds = rounds;
-    m_connected = connected;
-    m_started = started;
-    if (!m_context) {
+    m_decoder = decoder;
+    m_report = report;
+    m_confine = confine;
+    if (!m_loop) {
         std::fputs("ticora-player: no music: out of memory\n", stderr);
-        return 0;
+        return protocol::failed;
     }
-    pa_mainloop_api *api = pa_mainloop_get_api(m_loop);
-    m_hangUpWatch = api->io_new(api, hangUp, PA_IO_EVENT_INPUT, &Playback::hangUpReadable, this);
+    m_hangUpWatch
+        = m_api->io_new(m_api, hangUp, PA_IO_EVENT_INPUT, &Playback::hangUpReadable, this);
+    m_decoderWatch
+        = m_api->io_new(m_api, m_decoder.pidFd, PA_IO_EVENT_INPUT, &Playback::decoderEnded, this);
+    m_samplesWatch = m_api->io_new(m_api, m_decoder.samples, PA_IO_EVENT_INPUT,
+                                   &Playback::samplesReadable, this);
+    m_hungrySince = std::chrono::steady_clock::now();
+    const timeval beat = after(protocol::heartbeatMs * PA_USEC_PER_MSEC);
+    m_heartbeat = m_api->time_new(m_api, &beat, &Playback::heartbeat, this);
+    connect();
+    int status = protocol::failed;
+    pa_mainloop_run(m_loop, &status);
+    return status;
+}
+
+void Playback::connect()
+{
+    m_context = pa_context_new(m_api, "Ticora");
+    if (!m_context) {
+        end(protocol::failed, "out of memory");
+        return;
+    }
     pa_context_set_state_callback(m_context, &Playback::contextStateChanged, this);
     // A server that is not running is not started from here: that is the desktop's business,
     // not a sandboxed player's, which would take it down with it when it is ended.
-    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        end(pa_strerror(pa_context_errno(m_context)));
-        return 0;
-    }
-    int status = 0;
-    pa_mainloop_run(m_loop, &status);
-    return status;
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        connectionFailed();
 }
 
 void Playback::contextStateChanged(pa_context *context, void *self)
@@ -85,121 +129,252 @@ void Playback::contextStateChanged(pa_context *context, void *self)
         playback->connected();
         break;
     case PA_CONTEXT_FAILED:
-        playback->end(pa_strerror(pa_context_errno(context)));
-        break;
     case PA_CONTEXT_TERMINATED:
-        playback->end(nullptr);
+        playback->connectionFailed();
         break;
     default:
         break;
     }
 }
 
-void Playback::connected()
+void Playback::connectionFailed()
 {
-    m_connected();
-    m_file = sf_open_fd(m_musicFd, SFM_READ, &m_format, SF_TRUE);
-    if (!m_file) {
-        end(sf_strerror(nullptr));
+    const char *why = pa_strerror(pa_context_errno(m_context));
+    if (m_connected) {
+        // Confined by now, this player can make no new connection: a fresh one will.
+        std::fprintf(stderr, "ticora-player: lost the sound server: %s\n", why);
+        end(protocol::failed, nullptr);
         return;
     }
-    openStream();
+    if (!m_waitReported) {
+        std::fprintf(stderr, "ticora-player: waiting for the sound server: %s\n", why);
+        m_waitReported = true;
+    }
+    pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pa_context_disconnect(m_context);
+    pa_context_unref(m_context);
+    m_context = nullptr;
+    const timeval when = after(retryUs);
+    if (m_retry)
+        m_api->time_restart(m_retry, &when);
+    else
+        m_retry = m_api->time_new(m_api, &when, &Playback::connectAgain, this);
+}
+
+void Playback::connectAgain(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self)
+{
+    static_cast<Playback *>(self)->connect();
+}
+
+void Playback::connected()
+{
+    m_connected = true;
+    m_report(protocol::connected);
+    m_confine();
+    if (m_spec)
+        openStream();
+}
+
+bool Playback::readHeader()
+{
+    readSamples();
+    const std::size_t have = m_pending.size() - m_pendingStart;
+    if (have < sizeof(protocol::DecodedHeader))
+        return false;
+    protocol::DecodedHeader header{};
+    std::memcpy(&header, m_pending.data() + m_pendingStart, sizeof header);
+    m_pendingStart += sizeof header;
+    pa_sample_spec spec{};
+    spec.format = PA_SAMPLE_FLOAT32NE;
+    spec.rate = header.rate;
+    spec.channels = std::uint8_t(header.channels);
+    if (std::memcmp(header.magic, protocol::decodedMagic, sizeof header.magic) != 0
+        || header.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&spec)) {
+        end(protocol::cannotPlay, "the decoder sent what is not music");
+        return false;
+    }
+    m_spec = spec;
+    return true;
 }
 
 void Playback::openStream()
 {
-    m_spec.format = PA_SAMPLE_FLOAT32NE;
-    m_spec.rate = m_format.samplerate > 0 ? std::uint32_t(m_format.samplerate) : 0;
-    m_spec.channels = m_format.channels > 0 && m_format.channels <= int(PA_CHANNELS_MAX)
-                          ? std::uint8_t(m_format.channels)
-                          : 0;
-    if (!pa_sample_spec_valid(&m_spec)) {
-        end("the sound server cannot play this many channels at this rate");
-        return;
-    }
     pa_channel_map channels;
-    if (!pa_channel_map_init_auto(&channels, m_spec.channels, PA_CHANNEL_MAP_DEFAULT))
-        pa_channel_map_init_extend(&channels, m_spec.channels, PA_CHANNEL_MAP_DEFAULT);
-    m_stream = pa_stream_new(m_context, "Reminder", &m_spec, &channels);
+    if (!pa_channel_map_init_auto(&channels, m_spec->channels, PA_CHANNEL_MAP_DEFAULT))
+        pa_channel_map_init_extend(&channels, m_spec->channels, PA_CHANNEL_MAP_DEFAULT);
+    m_stream = pa_stream_new(m_context, "Reminder", &*m_spec, &channels);
     if (!m_stream) {
-        end(pa_strerror(pa_context_errno(m_context)));
+        end(protocol::failed, pa_strerror(pa_context_errno(m_context)));
         return;
     }
     pa_stream_set_state_callback(m_stream, &Playback::streamStateChanged, this);
     pa_stream_set_write_callback(m_stream, &Playback::streamWritable, this);
     pa_buffer_attr buffer;
     buffer.maxlength = std::uint32_t(-1);
-    buffer.tlength = std::uint32_t(pa_usec_to_bytes(bufferedUs, &m_spec));
+    buffer.tlength = std::uint32_t(pa_usec_to_bytes(bufferedUs, &*m_spec));
     buffer.prebuf = std::uint32_t(-1);
-    buffer.minreq = std::uint32_t(pa_usec_to_bytes(refillUs, &m_spec));
+    buffer.minreq = std::uint32_t(pa_usec_to_bytes(refillUs, &*m_spec));
     buffer.fragsize = std::uint32_t(-1);
     if (pa_stream_connect_playback(m_stream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr,
                                    nullptr)
         < 0)
-        end(pa_strerror(pa_context_errno(m_context)));
+        end(protocol::failed, pa_strerror(pa_context_errno(m_context)));
 }
 
 void Playback::streamStateChanged(pa_stream *stream, void *self)
 {
     auto *playback = static_cast<Playback *>(self);
     switch (pa_stream_get_state(stream)) {
-    case PA_STREAM_FAILED:
-        playback->end(pa_strerror(pa_context_errno(playback->m_context)));
+    case PA_STREAM_READY:
+        playback->m_report(protocol::streamReady);
         break;
+    case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
-        playback->end(nullptr);
+        playback->end(protocol::failed, pa_strerror(pa_context_errno(playback->m_context)));
         break;
     default:
         break;
     }
 }
 
-void Playback::streamWritable(pa_stream *, size_t bytes, void *self)
+void Playback::streamWritable(pa_stream *, size_t, void *self)
 {
-    static_cast<Playback *>(self)->fill(bytes);
+    static_cast<Playback *>(self)->fill();
 }
 
-void Playback::fill(size_t bytes)
+void Playback::samplesReadable(pa_mainloop_api *, pa_io_event *, int, pa_io_event_flags_t,
+                               void *self)
 {
-    const std::size_t frameBytes = pa_frame_size(&m_spec);
-    while (bytes >= frameBytes) {
-        void *data = nullptr;
-        std::size_t size = bytes;
-        if (pa_stream_begin_write(m_stream, &data, &size) < 0 || size < frameBytes) {
-            end(pa_strerror(pa_context_errno(m_context)));
-            return;
+    auto *playback = static_cast<Playback *>(self);
+    if (!playback->m_spec) {
+        if (playback->readHeader()) {
+            playback->wantSamples(false);
+            if (playback->m_connected)
+                playback->openStream();
+        } else if (playback->m_samplesEnded) {
+            playback->wantSamples(false);
         }
-        const sf_count_t frames
-            = sf_readf_float(m_file, static_cast<float *>(data), sf_count_t(size / frameBytes));
-        if (frames > 0) {
-            m_roundFrames += frames;
-            const std::size_t written = std::size_t(frames) * frameBytes;
-            if (pa_stream_write(m_stream, data, written, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-                end(pa_strerror(pa_context_errno(m_context)));
-                return;
-            }
-            bytes -= written;
-            // The server tells when it starts to play only a second or so later; handed the
-            // music, it plays it straight away.
-            if (m_started)
-                std::exchange(m_started, nullptr)();
+        playback->finishIfDone();
+        return;
+    }
+    playback->fill();
+}
+
+void Playback::readSamples()
+{
+    // What was handed on goes; at most part of a frame is left to move.
+    m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(m_pendingStart));
+    m_pendingStart = 0;
+    const std::size_t had = m_pending.size();
+    m_pending.resize(had + readAtOnce);
+    const ssize_t got = read(m_decoder.samples, m_pending.data() + had, readAtOnce);
+    m_pending.resize(had + std::size_t(got > 0 ? got : 0));
+    if (got > 0)
+        m_hungrySince.reset();
+    else if (got == 0)
+        m_samplesEnded = true;
+}
+
+void Playback::fill()
+{
+    if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY || m_draining)
+        return;
+    const std::size_t frameBytes = pa_frame_size(&*m_spec);
+    std::size_t wanted = pa_stream_writable_size(m_stream);
+    while (wanted >= frameBytes) {
+        std::size_t have = (m_pending.size() - m_pendingStart) / frameBytes * frameBytes;
+        if (have == 0) {
+            if (m_samplesEnded)
+                break;
+            const std::size_t before = m_pending.size() - m_pendingStart;
+            readSamples();
+            if (m_pending.size() - m_pendingStart == before)
+                break;
             continue;
         }
-        pa_stream_cancel_write(m_stream);
-        // The end of a round, or of what could be decoded of it: the next one follows on at
-        // once, from the file's first sample.
-        if (!m_rounds.playAgain(m_roundFrames) || sf_seek(m_file, 0, SEEK_SET) != 0) {
-            pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-            pa_operation_unref(pa_stream_drain(m_stream, &Playback::drained, this));
+        const std::size_t bytes = std::min(have, wanted / frameBytes * frameBytes);
+        if (pa_stream_write(m_stream, m_pending.data() + m_pendingStart, bytes, nullptr, 0,
+                            PA_SEEK_RELATIVE)
+            < 0) {
+            end(protocol::failed, pa_strerror(pa_context_errno(m_context)));
             return;
         }
-        m_roundFrames = 0;
+        m_pendingStart += bytes;
+        wanted -= bytes;
+        if (!m_playing) {
+            // The server tells when it starts to play only a second or so later; handed the
+            // music, it plays it straight away.
+            m_playing = true;
+            m_report(protocol::playing);
+        }
     }
+    wantSamples(wanted >= frameBytes && !m_samplesEnded);
+    finishIfDone();
+}
+
+void Playback::wantSamples(bool wanted)
+{
+    if (!m_samplesWatch)
+        return;
+    m_api->io_enable(m_samplesWatch, wanted ? PA_IO_EVENT_INPUT : PA_IO_EVENT_NULL);
+    if (!wanted)
+        m_hungrySince.reset();
+    else if (!m_hungrySince)
+        m_hungrySince = std::chrono::steady_clock::now();
+}
+
+void Playback::decoderEnded(pa_mainloop_api *api, pa_io_event *event, int fd, pa_io_event_flags_t,
+                            void *self)
+{
+    auto *playback = static_cast<Playback *>(self);
+    siginfo_t info{};
+    const int waited = waitid(P_PIDFD, id_t(fd), &info, WEXITED | WNOHANG);
+    if ((waited != 0 && errno == EINTR) || (waited == 0 && info.si_pid == 0))
+        return;
+    api->io_free(event);
+    playback->m_decoderWatch = nullptr;
+    if (waited == 0 && info.si_code == CLD_EXITED) {
+        playback->m_decoderStatus = info.si_status;
+    } else {
+        if (waited == 0 && info.si_status == SIGSYS)
+            std::fputs("ticora-player: the decoder was ended for a refused system call\n", stderr);
+        else if (waited == 0)
+            std::fprintf(stderr, "ticora-player: the decoder ended on signal %d\n", info.si_status);
+        playback->m_decoderStatus = protocol::cannotPlay;
+    }
+    if (*playback->m_decoderStatus != protocol::finished) {
+        playback->end(*playback->m_decoderStatus == protocol::failed ? protocol::failed
+                                                                     : protocol::cannotPlay,
+                      nullptr);
+        return;
+    }
+    playback->finishIfDone();
+}
+
+void Playback::finishIfDone()
+{
+    // Done when the decoder has finished and every sample it made has gone to the server.
+    if (m_draining || m_decoderStatus != protocol::finished || !m_samplesEnded
+        || m_pending.size() - m_pendingStart >= (m_spec ? pa_frame_size(&*m_spec) : 1))
+        return;
+    if (!m_spec) {
+        end(protocol::cannotPlay, "the decoder sent no music");
+        return;
+    }
+    if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
+        return;
+    m_draining = true;
+    wantSamples(false);
+    pa_operation *drain = pa_stream_drain(m_stream, &Playback::drained, this);
+    if (drain)
+        pa_operation_unref(drain);
+    else
+        end(protocol::finished, nullptr);
 }
 
 void Playback::drained(pa_stream *, int, void *self)
 {
-    static_cast<Playback *>(self)->end(nullptr);
+    static_cast<Playback *>(self)->end(protocol::finished, nullptr);
 }
 
 void Playback::hangUpReadable(pa_mainloop_api *, pa_io_event *, int fd, pa_io_event_flags_t,
@@ -208,14 +383,28 @@ void Playback::hangUpReadable(pa_mainloop_api *, pa_io_event *, int fd, pa_io_ev
     char ignored[64];
     const ssize_t got = read(fd, ignored, sizeof ignored);
     if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
-        static_cast<Playback *>(self)->end(nullptr);
+        static_cast<Playback *>(self)->end(protocol::finished, nullptr);
 }
 
-void Playback::end(const char *why)
+void Playback::heartbeat(pa_mainloop_api *api, pa_time_event *event, const struct timeval *,
+                         void *self)
+{
+    auto *playback = static_cast<Playback *>(self);
+    playback->m_report(protocol::alive);
+    if (playback->m_hungrySince && !playback->m_samplesEnded
+        && std::chrono::steady_clock::now() - *playback->m_hungrySince > decoderStuckAfter) {
+        playback->end(protocol::failed, "the decoder has given no music for 5 s");
+        return;
+    }
+    const timeval next = after(protocol::heartbeatMs * PA_USEC_PER_MSEC);
+    api->time_restart(event, &next);
+}
+
+void Playback::end(protocol::ExitStatus status, const char *why)
 {
     if (why)
         std::fprintf(stderr, "ticora-player: no music: %s\n", why);
-    pa_mainloop_quit(m_loop, 0);
+    pa_mainloop_quit(m_loop, status);
 }
 
 } // namespace ticora::player

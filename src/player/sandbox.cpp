@@ -4,12 +4,14 @@
 
 #include <linux/landlock.h>
 #include <seccomp.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <initializer_list>
 
 namespace ticora::player {
 
@@ -21,7 +23,6 @@ constexpr std::uint64_t fsIoctlDev = 1ULL << 15;             // 5
 constexpr std::uint64_t netBindTcp = 1ULL << 0;              // 4
 constexpr std::uint64_t netConnectTcp = 1ULL << 1;           // 4
 constexpr std::uint64_t scopeAbstractUnixSocket = 1ULL << 0; // 6
-constexpr std::uint64_t scopeSignal = 1ULL << 1;             // 6
 
 // The kernel's ruleset attributes as of version 6; an older kernel is handed the part it knows.
 struct RulesetAttributes {
@@ -31,9 +32,10 @@ struct RulesetAttributes {
 };
 
 // Every right the kernel's Landlock knows is handled and none is granted: no path can be
-// opened, made or run. Where the kernel knows them, TCP, abstract Unix sockets and signals to
-// processes outside the sandbox are refused as well, and Landlock itself keeps the player
-// from tracing any process outside it.
+// opened, made or run. Where the kernel knows them, TCP and abstract Unix sockets are refused
+// as well, and Landlock itself keeps the player from tracing any process outside it. Signals
+// are left to seccomp: Landlock's scope would also keep the player from ending its own decoder,
+// started before the player was confined.
 bool forbidFiles()
 {
     const long version
@@ -54,7 +56,7 @@ bool forbidFiles()
     if (version >= 5)
         attributes.handledAccessFs |= fsIoctlDev;
     if (version >= 6) {
-        attributes.scoped = scopeAbstractUnixSocket | scopeSignal;
+        attributes.scoped = scopeAbstractUnixSocket;
         size += sizeof attributes.scoped;
     }
     const auto ruleset = int(syscall(SYS_landlock_create_ruleset, &attributes, size, 0));
@@ -65,18 +67,61 @@ bool forbidFiles()
     return restricted;
 }
 
-// socket() of any family fails, and io_uring, which could make sockets without it, is not
-// there. Unix sockets are refused too: through one, the X server would take keystrokes and
-// the session bus would start programs outside the sandbox.
-bool forbidSockets()
+// What a player that has its stream's connection and its decoder needs no more. Any new socket
+// (so no network and no new connection: through a Unix socket, the X server would take
+// keystrokes and the session bus would start programs outside the sandbox), io_uring, which
+// could make sockets without the call, opening or making files, changing their modes, owners
+// or sizes by name, running a program, new namespaces, reaching into another process's
+// memory, signalling any process but itself, and pushing input into a terminal.
+bool forbidBeyondPlaying()
 {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
     if (filter == nullptr)
         return false;
-    const bool loaded
-        = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socket), 0) == 0
-          && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(io_uring_setup), 0) == 0
-          && seccomp_load(filter) == 0;
+    const auto refuse = [filter](int call, int error = EACCES) {
+        return seccomp_rule_add(filter, SCMP_ACT_ERRNO(std::uint32_t(error)), call, 0) == 0;
+    };
+    bool added = refuse(SCMP_SYS(io_uring_setup), ENOSYS);
+    for (const int call : {SCMP_SYS(socket),
+                           SCMP_SYS(socketpair),
+                           SCMP_SYS(open),
+                           SCMP_SYS(openat),
+                           SCMP_SYS(openat2),
+                           SCMP_SYS(creat),
+                           SCMP_SYS(truncate),
+                           SCMP_SYS(chmod),
+                           SCMP_SYS(fchmod),
+                           SCMP_SYS(fchmodat),
+                           SCMP_SYS(chown),
+                           SCMP_SYS(fchown),
+                           SCMP_SYS(lchown),
+                           SCMP_SYS(fchownat),
+                           SCMP_SYS(execve),
+                           SCMP_SYS(execveat),
+                           SCMP_SYS(unshare),
+                           SCMP_SYS(setns),
+                           SCMP_SYS(ptrace),
+                           SCMP_SYS(process_vm_readv),
+                           SCMP_SYS(process_vm_writev),
+                           SCMP_SYS(pidfd_open),
+                           SCMP_SYS(rt_sigqueueinfo),
+                           SCMP_SYS(rt_tgsigqueueinfo)})
+        added = added && refuse(call);
+    const auto self = scmp_datum_t(getpid());
+    for (const int call : {SCMP_SYS(kill), SCMP_SYS(tgkill)}) {
+        added = added
+                && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 1,
+                                    SCMP_A0(SCMP_CMP_NE, self))
+                       == 0;
+    }
+    added = added && refuse(SCMP_SYS(tkill), EPERM);
+    for (const unsigned long request : {TIOCSTI, TIOCLINUX}) {
+        added = added
+                && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(ioctl), 1,
+                                    SCMP_A1(SCMP_CMP_MASKED_EQ, 0xffffffffU, request))
+                       == 0;
+    }
+    const bool loaded = added && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return loaded;
 }
@@ -90,7 +135,7 @@ Confinement shutIn()
         return {};
     Confinement confinement;
     confinement.files = forbidFiles();
-    confinement.sockets = forbidSockets();
+    confinement.calls = forbidBeyondPlaying();
     return confinement;
 }
 

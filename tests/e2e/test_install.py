@@ -16,6 +16,8 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
+import psutil
+
 from harness.media import make_tone_mp3
 from harness.processes import Processes, wait_for
 from harness.program import DISARMED
@@ -24,6 +26,7 @@ from harness.testcase import DesktopTestCase
 PACKAGE = "ticora"
 PROGRAM = "/usr/bin/ticora"
 PLAYER = "/usr/libexec/ticora/ticora-player"
+DECODER = "/usr/libexec/ticora/ticora-decoder"
 DESKTOP_ENTRY = "/usr/share/applications/ticora.desktop"
 METAINFO = "/usr/share/metainfo/io.github.orvelle.ticora.metainfo.xml"
 MANUAL = "/usr/share/man/man1/ticora.1.gz"
@@ -32,9 +35,9 @@ ICONS = tuple(f"/usr/share/icons/hicolor/{s}x{s}/apps/ticora.png" for s in ICON_
 DOCS = tuple(f"/usr/share/doc/ticora/{name}" for name in ("README.md.gz", "changelog.gz",
                                                           "copyright"))
 # Every file the package installs, and nothing else.
-EXPECTED = {PROGRAM, PLAYER, DESKTOP_ENTRY, METAINFO, MANUAL, *ICONS, *DOCS}
+EXPECTED = {PROGRAM, PLAYER, DECODER, DESKTOP_ENTRY, METAINFO, MANUAL, *ICONS, *DOCS}
 # The manual page's list of what the package installs.
-NAMED_IN_MANUAL = (PROGRAM, PLAYER, DESKTOP_ENTRY, METAINFO, "/usr/share/icons/hicolor/")
+NAMED_IN_MANUAL = (PROGRAM, PLAYER, DECODER, DESKTOP_ENTRY, METAINFO, "/usr/share/icons/hicolor/")
 
 # apt runs the package's triggers (icon cache, menus, manual index), which take a while.
 APT_TIMEOUT = 300.0
@@ -199,7 +202,7 @@ class InstalledProgramTest(DesktopTestCase):
         self.assertEqual(app.exit_status(), 0, app.log())
         self.assertEqual(self.home_files() - before, set())
 
-    def test_plays_the_music_through_its_installed_player(self):
+    def test_plays_the_music_through_its_installed_player_and_decoder(self):
         music = make_tone_mp3(os.path.join(self.session.home, "tone.mp3"))
         app = self.start(binary=PROGRAM)
         recording = self.session.sound.record()
@@ -210,6 +213,9 @@ class InstalledProgramTest(DesktopTestCase):
         alert = app.await_alert(due, "installed")
         wait_for(lambda: recording.first_sound(after_s=recording.offset(alert.seen)),
                  timeout=5, what="the music with the alert")
+        decoders = [child.exe() for player in app.players()
+                    for child in psutil.Process(player).children()]
+        self.assertEqual(decoders, [DECODER])
         app.press_ok(alert.window)
         app.assert_buttons(DISARMED)
 

@@ -75,16 +75,17 @@ class Processes:
         self._logs = {}
         _live.add(self)
 
-    def start(self, argv, name, env, log_dir, stdout=None, **popen_kwargs):
+    def start(self, argv, name, env, log_dir, stdout=None, stderr=None, **popen_kwargs):
         """Starts argv in a process group of its own, its output appended to <log_dir>/<name>.log
-        (stdout elsewhere if given)."""
+        (stdout and stderr elsewhere if given)."""
         path = os.path.join(log_dir, f"{name}.log")
         self._logs[name] = path
         popen_kwargs.setdefault("stdin", subprocess.DEVNULL)
         # The child keeps its own copy of the log's descriptor; ours closes at once.
         with open(path, "ab") as log:
             proc = subprocess.Popen(argv, env=env, stdout=log if stdout is None else stdout,
-                                    stderr=log, start_new_session=True, **popen_kwargs)
+                                    stderr=log if stderr is None else stderr,
+                                    start_new_session=True, **popen_kwargs)
         _watchdog.watch(proc.pid)
         proc.name = name
         self._running.append(proc)

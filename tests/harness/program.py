@@ -4,6 +4,7 @@
 accessibility bus by the names a screen reader reads, its alerts and their music."""
 import datetime
 import os
+import sys
 import time
 from dataclasses import dataclass
 
@@ -26,6 +27,11 @@ ARMED, DISARMED = (False, True), (True, False)
 PLAYER = "ticora-player"
 AUDIO_LIBRARIES = ("libpulse", "libsndfile", "libmpg123", "libgstreamer", "libQt6Multimedia",
                    "libasound", "libpipewire")
+# Run in the new session the program is started in: takes the terminal on its standard input
+# as that session's controlling terminal, as a shell's terminal is its commands', then becomes
+# the program, the same process.
+IN_TERMINAL = ("import fcntl, os, sys, termios; fcntl.ioctl(0, termios.TIOCSCTTY, 0); "
+               "os.execv(sys.argv[1], sys.argv[1:])")
 
 
 @dataclass
@@ -40,11 +46,18 @@ class Program:
     """One running Ticora, told apart from any other by its process id. Started with the
     accessibility bus on, so that its controls can be found and read."""
 
-    def __init__(self, session, extra_env=None, binary=None, name="ticora"):
+    def __init__(self, session, extra_env=None, binary=None, name="ticora", terminal=None):
+        """terminal: a terminal's descriptor (its secondary side) to start the program in, as a
+        shell in that terminal does: its standard input, output and error, and the controlling
+        terminal of the program's session. Whoever made the terminal reads what it shows."""
         self.session = session
         env = dict(session.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **(extra_env or {}))
-        self.proc = session.processes.start([binary or os.environ["TICORA_BINARY"]], name, env,
-                                            session.log_dir)
+        argv = [binary or os.environ["TICORA_BINARY"]]
+        streams = {}
+        if terminal is not None:
+            argv = [sys.executable, "-c", IN_TERMINAL, *argv]
+            streams = {"stdin": terminal, "stdout": terminal, "stderr": terminal}
+        self.proc = session.processes.start(argv, name, env, session.log_dir, **streams)
         self.pid = self.proc.pid
         self.log_name = name
         self.a11y = Accessibility(session, self.pid)

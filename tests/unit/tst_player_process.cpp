@@ -1,13 +1,17 @@
 // SPDX-FileCopyrightText: 2026 Orvelle
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/player_process.h"
+#include "platform/replacement_delay.h"
+#include "player/protocol.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -17,12 +21,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A player's part played by a script: it notes each start and each request it reads in
-// <script>.log, then behaves as told.
+// A player's part played by a script: it notes each start (with the time, its session and
+// whether its output or error is a terminal) and each request it reads in <script>.log, then
+// behaves as told. A player that plays reports so, and then its heartbeat.
 constexpr auto fakePlayer = R"(#!/usr/bin/python3
-import os, signal, sys
+import os, signal, sys, time
 log = open(sys.argv[0] + ".log", "a", buffering=1)
-log.write(f"started {os.getpid()}\n")
+log.write(f"started {os.getpid()} {time.monotonic()} session {os.getsid(0)} "
+          f"terminal {os.isatty(1) or os.isatty(2)}\n")
 starts = sum(1 for line in open(sys.argv[0] + ".log") if line.startswith("started"))
 
 def request():
@@ -34,17 +40,24 @@ def request():
         data += chunk
     log.write(f"request {data.hex()}\n")
 
+def play(beats=None):
+    os.write(0, b"crp")
+    while beats is None or beats > 0:
+        os.write(0, b".")
+        time.sleep(0.25)
+        beats = None if beats is None else beats - 1
+
 %1
 )";
 
-const QByteArray answers = "request()\nos.write(0, b'p')\nsignal.pause()";
+const QByteArray answers = "request()\nplay()";
 const QByteArray crashesAtOnce = "os.kill(os.getpid(), signal.SIGSEGV)";
-const QByteArray neverAnswers = "request()\nsignal.pause()";
-const QByteArray answersWhenStartedAgain
-    = "request()\nif starts > 1:\n    os.write(0, b'p')\n"
-      "    signal.signal(signal.SIGALRM, lambda *_: log.write('alive past the deadline\\n'))\n"
-      "    signal.alarm(2)\nsignal.pause()\nsignal.pause()";
+const QByteArray fallsSilentTheFirstTime
+    = "request()\nif starts > 1:\n    play()\nplay(4)\nsignal.pause()";
 const QByteArray finishes = "request()\nsys.exit(0)";
+const QByteArray cannotPlay = "request()\nsys.stderr.write('ticora-player: no music: why\\n')\n"
+                              "sys.exit(2)";
+const QByteArray failsTheFirstTime = "request()\nif starts > 1:\n    play()\nplay(2)\nsys.exit(1)";
 const QByteArray neverReads = "signal.pause()";
 
 bool reaped(pid_t pid)
@@ -150,47 +163,121 @@ private Q_SLOTS:
         }
     }
 
-    // A player that crashes as soon as it starts is started again a few times for each
-    // request, not for ever.
-    void aPlayerThatCrashesAtOnceIsStartedAFewTimesOnly()
+    // A player that crashes as soon as it starts is started again for as long as music is
+    // wanted, each time after a longer wait.
+    void aPlayerThatKeepsCrashingIsStartedAgainEverLater()
     {
         start(crashesAtOnce);
-        m_player->prepare(u"/m/a.mp3"_s);
-        QTRY_VERIFY(!m_player->playerPid().has_value() && m_player->livePids().empty());
-        QCOMPARE(starts(), 4);
         m_player->play(-1, u"/m/a.mp3"_s);
-        QTRY_VERIFY(!m_player->playerPid().has_value() && m_player->livePids().empty());
-        QCOMPARE(starts(), 8);
+        QTRY_VERIFY_WITH_TIMEOUT(starts() >= 5, 5000);
+        const QList<double> times = startTimes();
+        ReplacementDelay delay;
+        for (qsizetype i = 1; i < 5; ++i) {
+            const double waited = (times.at(i) - times.at(i - 1)) * 1000;
+            const int due = delay.afterFailure();
+            QVERIFY2(
+                waited >= due - 20,
+                qPrintable(u"start %1 came after %2 ms, not %3"_s.arg(i).arg(waited).arg(due)));
+        }
+        m_player->stop();
+        QTRY_VERIFY(m_player->livePids().empty());
+        QCOMPARE(m_player->playerPid(), std::nullopt);
     }
 
-    // A player that does not start the music is taken for hung, killed, and replaced by one
-    // that is told again.
-    void aPlayerThatDoesNotAnswerIsReplaced()
+    // A player that falls silent while it plays is taken for stuck, killed, and replaced by one
+    // that is told again; one that goes on reporting is kept, however long it plays.
+    void aPlayerThatFallsSilentIsReplaced()
     {
-        start(answersWhenStartedAgain);
+        start(fallsSilentTheFirstTime);
         m_player->prepare(u"/m/a.mp3"_s);
         const pid_t hung = *m_player->playerPid();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"reported nothing"_s));
         m_player->play(-1, u"/m/a.mp3"_s);
         QTRY_COMPARE_WITH_TIMEOUT(starts(), 2, 5000);
         QTRY_COMPARE(requests().size(), 2);
         QTRY_VERIFY(reaped(hung));
         QCOMPARE(requests().at(0), requests().at(1));
-        // The one that answered is kept past the time an answer is due.
-        const pid_t answered = *m_player->playerPid();
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains(u"alive past the deadline"_s), 5000);
-        QCOMPARE(*m_player->playerPid(), answered);
+        const pid_t reporting = *m_player->playerPid();
+        const qint64 since = QDateTime::currentMSecsSinceEpoch();
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() - since
+                                     > 2 * player::protocol::silenceLimitMs,
+                                 5 * player::protocol::silenceLimitMs);
+        QCOMPARE(*m_player->playerPid(), reporting);
         QCOMPARE(starts(), 2);
     }
 
-    // One that ends by itself had nothing (more) to play: the same request would do the same.
-    void aPlayerThatFinishesIsNotReplaced()
+    // How a player ends says whether another should take its place: one that finished had
+    // nothing (more) to play, one that cannot play the file would fail the same way again,
+    // one that failed otherwise (a sound server lost) is replaced at once and told again.
+    void howAPlayerEndsSaysWhetherToReplaceIt_data()
     {
-        start(finishes);
-        m_player->play(-1, u"/dev/zero"_s);
-        const pid_t finished = *m_player->playerPid();
-        QTRY_VERIFY(reaped(finished));
+        QTest::addColumn<QByteArray>("behaviour");
+        QTest::addColumn<int>("starts");
+        QTest::newRow("finished") << finishes << 1;
+        QTest::newRow("cannot play the file") << cannotPlay << 1;
+        QTest::newRow("failed") << failsTheFirstTime << 2;
+    }
+    void howAPlayerEndsSaysWhetherToReplaceIt()
+    {
+        QFETCH(QByteArray, behaviour);
+        QFETCH(int, starts);
+        start(behaviour);
+        if (behaviour == cannotPlay) {
+            QTest::ignoreMessage(QtWarningMsg, "ticora-player: no music: why");
+            QTest::ignoreMessage(QtWarningMsg, "ticora: no music for this alert");
+        }
+        m_player->play(-1, u"/m/a.mp3"_s);
+        const pid_t first = *m_player->playerPid();
+        QTRY_VERIFY(reaped(first));
+        QTRY_COMPARE(this->starts(), starts);
+        QTRY_COMPARE(requests().size(), starts);
+        if (starts == 1)
+            QTRY_VERIFY(!m_player->playerPid().has_value());
+        else
+            QVERIFY(m_player->playerPid().has_value());
+    }
+
+    // The player has no terminal, whatever this program was started from: a session of its
+    // own, and neither its output nor its error a terminal.
+    void thePlayerHasNoTerminal()
+    {
+        start(answers);
+        m_player->prepare(u"/m/a.mp3"_s);
+        QTRY_COMPARE(starts(), 1);
+        const QStringList words
+            = log().filter(QRegularExpression(u"^started"_s)).first().split(u' ');
+        QVERIFY(words.at(4).toInt() != getsid(0));
+        QCOMPARE(words.at(6), u"False"_s);
+    }
+
+    // What the player writes on its standard error reaches this program's log a line at a
+    // time, marked as the player's, printable, and only so much of it.
+    void thePlayersErrorsReachTheLog()
+    {
+        start("sys.stderr.write('ticora-decoder: refused system call openat\\n')\n"
+              "sys.stderr.write('ticora: a line that would pass for the program\\'s\\n')\n"
+              "sys.stderr.write('a bell \\a and an escape \\x1b[31m\\n')\n"
+              "sys.stderr.write('x' * 2500)\n"
+              "sys.stderr.write('\\n'.join(str(n) for n in range(200)))\n"
+              "sys.exit(0)");
+        QTest::ignoreMessage(QtWarningMsg, "ticora-decoder: refused system call openat");
+        QTest::ignoreMessage(QtWarningMsg,
+                             "ticora-player: ticora: a line that would pass for the program's");
+        QTest::ignoreMessage(QtWarningMsg, "ticora-player: a bell ? and an escape ?[31m");
+        QTest::ignoreMessage(QtWarningMsg,
+                             QByteArray("ticora-player: " + QByteArray(1000, 'x')).constData());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QByteArray("ticora-player: " + QByteArray(1000, 'x')).constData());
+        QTest::ignoreMessage(
+            QtWarningMsg, QByteArray("ticora-player: " + QByteArray(500, 'x') + "0").constData());
+        for (int n = 1; n <= 94; ++n)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QByteArray("ticora-player: " + QByteArray::number(n)).constData());
+        QTest::ignoreMessage(QtWarningMsg, "ticora: the player's further messages are left out");
+        m_player->prepare(u"/m/a.mp3"_s);
+        const pid_t player = *m_player->playerPid();
+        QTRY_VERIFY(reaped(player));
         QTRY_VERIFY(!m_player->playerPid().has_value());
-        QCOMPARE(starts(), 1);
     }
 
     // However much there is to say and however little the player reads, nothing waits on it.
@@ -238,6 +325,14 @@ private:
     }
 
     int starts() const { return int(log().filter(QRegularExpression(u"^started"_s)).size()); }
+
+    QList<double> startTimes() const
+    {
+        QList<double> times;
+        for (const QString &line : log().filter(QRegularExpression(u"^started"_s)))
+            times << line.split(u' ').at(2).toDouble();
+        return times;
+    }
 
     QList<QByteArray> requests() const
     {
