@@ -25,8 +25,8 @@ from load import LoadSampler
 from measure import log
 from programs import CannotRun, contenders
 
-FULL = dict(launches=10, idle_s=60, run_s=600, loop_s=20, over_work=15)
-QUICK = dict(launches=3, idle_s=15, run_s=60, loop_s=8, over_work=3)
+FULL = dict(launches=10, idle_s=60, run_s=600, loop_s=20, over_work=15, slow_server=5)
+QUICK = dict(launches=3, idle_s=15, run_s=60, loop_s=8, over_work=3, slow_server=2)
 
 
 def run(args):
@@ -62,7 +62,9 @@ def measure_all(args, session, maps, programs):
                                                   args.loop_s, music)
     log("Ticora alerts while the user types elsewhere")
     over_work = measure.alerts_over_work(session, maps, ticora, args.over_work, music)
-    return startup, memory, alerts, clock, loop, wakeups, over_work
+    log("Ticora alerts with a sound server slow to answer")
+    slow_server = measure.music_after_slow_server(session, maps, ticora, args.slow_server, music)
+    return startup, memory, alerts, clock, loop, wakeups, over_work, slow_server
 
 
 def main():

@@ -11,8 +11,11 @@ import time
 
 import programs
 from harness.testcase import artifacts_dir
-from harness.usage import font_rss, largest_rss, measure_usage, memory_kib, rss_kib
+from harness.usage import (font_rss, largest_rss, measure_usage, memory_kib, processes,
+                           rss_kib)
 from harness.clock_line import ClockLineWatch
+from harness.program import Program
+from harness.slow_server import SlowServer
 from harness.work import Editor
 
 SETTLE_S = 5.0  # a program left alone this long before its memory is read
@@ -173,6 +176,7 @@ def alerts(session, maps, ticora, run_s, loop_s, music):
         time.sleep(2)
         loop = measure_usage(app.pid, loop_s)
         loop["player_rss"] = rss_kib(app.pid) - rss_kib(app.pid, descendants=False)
+        loop["player_processes"] = len(processes(app.pid)) - 1
         loop["audible"] = recording.audible_fraction(recording.offset(alert["mono"] + 2),
                                                      recording.offset(alert["mono"] + 2 + loop_s))
         programs.close_alert(session, maps, alert)
@@ -191,6 +195,49 @@ def alerts(session, maps, ticora, run_s, loop_s, music):
             recording.stop()
         app.end()
     return records, clock.errors(clock_from, clock_to), loop, wakeups
+
+
+def music_after_slow_server(session, maps, ticora, count, music, delay=1.5):
+    """Alerts whose sound server takes `delay` seconds to answer each connection. Returns, for
+    each, the seconds from the server's answer to the player (or from the due second, if that
+    came later) to the first sound, or None for music that never came."""
+    upstream = session.env["PULSE_SERVER"].removeprefix("unix:")
+    slow = SlowServer(os.path.join(session.home, "slow.sock"), upstream)
+    slow.delay = delay
+    app = Program(session, dict(ticora.env, PULSE_SERVER=f"unix:{slow.path}"),
+                  binary=ticora.argv[0])
+    recording = None
+    after = []
+    try:
+        session.move(app.window, 0, 0)
+        programs.prepare_for_alerts(app, music)
+        recording = session.sound.record(latency_ms=10)
+        for _ in range(count):
+            due = programs.arm_soon(session, maps, app)
+            due_mono = due - (time.time() - time.monotonic())
+            alert = programs.wait_alert(maps, app, due)
+            if alert is None:
+                raise failure(session, maps, "an alert with a slow sound server did not come")
+            # The whole stretch the music may take, recorded.
+            time.sleep(max(0.0, due_mono + delay + 3 - time.monotonic()))
+            found = recording.first_sound(after_s=recording.offset(due_mono - 0.5),
+                                          before_s=recording.offset(due_mono + delay + 3))
+            if found is None:
+                after.append(None)
+            else:
+                heard = recording.started + found
+                answered = slow.taken_before(heard)
+                after.append(heard - max(answered or due_mono, due_mono))
+            programs.close_alert(session, maps, alert)
+            log(f"slow sound server: music {after[-1]} s after its answer")
+    except AssertionError as error:
+        raise failure(session, maps, str(error)) from error
+    finally:
+        if recording:
+            recording.stop()
+        app.end()
+        slow.stop()
+    return after
 
 
 def alerts_over_work(session, maps, ticora, count, music):

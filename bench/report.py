@@ -81,6 +81,8 @@ TARGETS = {
                    Bound("repeated", "=", 0)),
     "alarm timer": (Bound("skipped", "=", 0), Bound("doubled", "=", 0)),
     "music loop": (Bound("", "<", 3, "% of one core"),),
+    "player memory": (Bound("", "≤", 10, " MiB"),),
+    "music after a slow server": (Bound("max", "≤", 1000, " ms"), Bound("silent", "=", 0)),
 }
 
 
@@ -105,7 +107,8 @@ def spread(values):
     return {"min": min(values), "median": statistics.median(values), "max": max(values)}
 
 
-def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over_work):
+def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over_work,
+           slow_server):
     """The table's Markdown, the notes' lines and the packages' versions."""
     names = [c.name for c in contenders]
     cell = {}
@@ -237,10 +240,23 @@ def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over
             f"{wakeups['median_ms']:.1f} / {wakeups['p99_ms']:.1f} / {wakeups['max_ms']:.1f} ms")
     if loop is not None:
         share = 100 * loop["cpu_s"] / loop["seconds"]
-        put(row(f"CPU while the alert's MP3 loops ({loop['seconds']:.0f} s), the program and "
-                "its player together", "music loop", verdict("music loop", {"": share})), tic,
-            f"{share:.2f}% (sound {100 * loop['audible']:.0f}% of the time); the player's RSS "
-            f"meanwhile: {mib(loop['player_rss'])}")
+        put(row(f"CPU while the alert's MP3 loops ({loop['seconds']:.0f} s), the program, its "
+                "player and the decoder together", "music loop",
+                verdict("music loop", {"": share})), tic,
+            f"{share:.2f}% (sound {100 * loop['audible']:.0f}% of the time)")
+        player_mib = loop["player_rss"] / 1024
+        put(row(f"RSS of the music's processes while it loops ({loop['player_processes']}: the "
+                "player and its decoder)", "player memory",
+                verdict("player memory", {"": player_mib})), tic, mib(loop["player_rss"]))
+    if slow_server:
+        heard = [a for a in slow_server if a is not None]
+        silent = len(slow_server) - len(heard)
+        figures = {**spread(ms(heard)), "silent": silent} if heard else {"silent": silent}
+        put(row(f"Music after a sound server that answers 1.5 s late has answered (min / median "
+                f"/ max of {len(heard)})", "music after a slow server",
+                verdict("music after a slow server", figures)), tic,
+            (f"{figures['min']:.0f} / {figures['median']:.0f} / {figures['max']:.0f} ms"
+             if heard else "—") + (f"; {silent} silent" if silent else ""))
 
     header = ["Measure", *names, "Target", "Result"]
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
@@ -325,11 +341,16 @@ session bus and PulseAudio with a null sink, as the end-to-end tests run):
   with Enter.
 - Alarm timer: an alert whose box is not mapped within its due second counts as skipped;
   a second box during the same alert as doubled.
-- Music loop: CPU time of the program and its player process while the box stays open and
-  the two-second MP3 loops; the share of 50 ms slices whose level is above -40 dBFS shows the loop keeps
+- Music loop: CPU time of the program, its player process and the player's decoder while
+  the box stays open and the two-second MP3 loops, and the RSS of the player and the decoder
+  together meanwhile; the share of 50 ms slices whose level is above -40 dBFS shows the loop keeps
   playing. The sink's monitor is recorded in 250 ms steps here rather than 10 ms: a
   recording in small steps drives the sink, and the program's stream with it, in small
   steps too (about 500 context switches a second instead of 110 while the music plays).
+- Slow sound server: Ticora started with its PULSE_SERVER pointing at a socket in front of
+  the session's PulseAudio that takes each connection only 1.5 s after it came
+  (tests/harness/slow_server.py); for each alert, the time from the socket taking the
+  player's connection (or from the due second, if later) to the first audible sample.
 """
 
 
