@@ -4,16 +4,20 @@
 #include "application.h"
 
 #include "platform/platform.h"
+#include "platform/single_instance.h"
 #include "ui/builder.h"
 
 #include <QApplication>
 
 namespace ticora {
 
-int runTicora(Services services)
+int runTicora(Services services, SingleInstance *instance)
 {
     Platform platform(std::move(services));
     buildMainWindow(platform);
+    if (instance)
+        QObject::connect(instance, &SingleInstance::activationRequested, &platform,
+                         &Platform::bringWindowToFront);
     platform.showWindow();
     return QApplication::exec();
 }

@@ -7,8 +7,10 @@
 
 namespace ticora {
 
-// Builds and shows the window on the given services, then runs until the window is closed.
-// Returns the exit status.
-int runTicora(Services services);
+class SingleInstance;
+
+// Builds and shows the window on the given services, then runs until the window is closed;
+// brings the window to the front whenever the instance is asked to. Returns the exit status.
+int runTicora(Services services, SingleInstance *instance = nullptr);
 
 } // namespace ticora

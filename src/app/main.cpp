@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "platform/desktop_services.h"
+#include "platform/single_instance.h"
 #include "platform/startup_environment.h"
 
 #include <QApplication>
@@ -18,5 +19,9 @@ int main(int argc, char *argv[])
     ticora::prepareDesktopEnvironment();
     QApplication app(argc, argv);
     ticora::prepareApplication();
-    return ticora::runTicora(ticora::desktopServices());
+    // A second start brings the first one forward, and is done.
+    ticora::SingleInstance instance;
+    if (!instance.claim())
+        return 0;
+    return ticora::runTicora(ticora::desktopServices(), &instance);
 }

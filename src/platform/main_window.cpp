@@ -4,6 +4,7 @@
 #include "main_window.h"
 
 #include "caption_font.h"
+#include "x11_connection.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,13 +12,9 @@
 #include <QScreen>
 
 #if QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #endif
 
 namespace ticora {
@@ -31,11 +28,9 @@ namespace {
 // unmapped, on Qt's connection, so the change reaches the server before the map request does.
 void clearIconicStartHint(const QWidget &window)
 {
-    // Other platforms may offer the interface too, with no X connection behind it.
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || QGuiApplication::platformName() != u"xcb")
+    xcb_connection_t *connection = qtX11Connection();
+    if (!connection)
         return;
-    xcb_connection_t *connection = x11->connection();
     const auto id = xcb_window_t(window.winId());
     // ICCCM: flags, input, initial_state, then six more fields; bit 1 of flags is StateHint.
     constexpr uint32_t stateHint = 1u << 1;
@@ -43,7 +38,7 @@ void clearIconicStartHint(const QWidget &window)
     std::array<uint32_t, 9> hints{};
     const xcb_get_property_cookie_t cookie = xcb_get_property(
         connection, false, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, hints.size());
-    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+    const XReply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(connection, cookie, nullptr), &std::free);
     if (!reply || reply->format != 32)
         return;

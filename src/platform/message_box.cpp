@@ -4,6 +4,7 @@
 #include "message_box.h"
 
 #include "acknowledgement_guard.h"
+#include "screen_wake.h"
 #include "text_fitting.h"
 #include "x11_focus.h"
 
@@ -226,6 +227,7 @@ private:
         afterServerTimeTaken(box, [&](quint32) {
             guard = std::make_unique<GuardedBox>(box, *m_clock);
             box.show();
+            wakeTheScreen();
             askAgain.start();
         });
         loop.exec(QEventLoop::DialogExec);

@@ -5,6 +5,7 @@
 
 #include "main_window.h"
 #include "second_pulse.h"
+#include "x11_focus.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -138,6 +139,17 @@ void Platform::showWindow()
     if (m_onCreated)
         m_onCreated();
     m_controls.focusFirst();
+}
+
+void Platform::bringWindowToFront()
+{
+    m_window->setShown(true);
+    m_window->setState(0);
+    // The request to start came from the user a moment ago: the window manager may let the
+    // window take the focus as of the X server's present time, where Qt's would be old.
+    afterServerTimeTaken(*m_window, [window = m_window.get()](quint32 serverTime) {
+        askForFocus(*window, serverTime);
+    });
 }
 
 QString Platform::caption(const QString &name) const

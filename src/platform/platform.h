@@ -68,6 +68,9 @@ public:
 
     // Shows the window and then delivers the created event.
     void showWindow();
+    // Brings the window back from the tray or the taskbar, in front of the others, as the
+    // program is started again.
+    void bringWindowToFront();
 
     // Control properties.
     QString caption(const QString &name) const;

@@ -4,38 +4,13 @@
 #include "system_tray.h"
 
 #include "tray_clicks.h"
+#include "tray_host_watch.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusReply>
-#include <QDBusServiceWatcher>
-#include <QFile>
 #include <QMenu>
-
-using namespace Qt::StringLiterals;
 
 namespace ticora {
 
 namespace {
-
-// The name a StatusNotifierItem host's watcher owns on the session bus.
-constexpr auto notifierWatcher = "org.kde.StatusNotifierWatcher";
-
-// Whether the desktop's tray host opens the icon's menu on a left click: told by the program
-// that owns the notifier watcher, which is the host's own shell on the desktops that do it.
-bool trayHostOpensMenuOnLeftClick()
-{
-    const QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
-    if (!bus)
-        return false;
-    const QDBusReply<uint> pid = bus->servicePid(QString::fromLatin1(notifierWatcher));
-    if (!pid.isValid())
-        return false;
-    QFile name(u"/proc/%1/comm"_s.arg(pid.value()));
-    if (!name.open(QIODevice::ReadOnly))
-        return false;
-    return hostOpensMenuOnLeftClick(QString::fromUtf8(name.readAll()).trimmed());
-}
 
 class SystemTray final : public TrayIcon {
 public:
@@ -53,27 +28,21 @@ public:
         QObject::connect(entry, &QAction::triggered, &m_menu, [this] { m_clicks->entryChosen(); });
         QObject::connect(&m_menu, &QMenu::aboutToShow, &m_menu, [this] { m_clicks->menuOpened(); });
         QObject::connect(&m_menu, &QMenu::aboutToHide, &m_menu, [this] { m_clicks->menuClosed(); });
-        // The host may restart, or another desktop's take its place.
-        m_watcher.setConnection(QDBusConnection::sessionBus());
-        m_watcher.addWatchedService(QString::fromLatin1(notifierWatcher));
-        QObject::connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, &m_icon,
-                         [this] { offerMenuWhereHostWantsIt(); });
-        offerMenuWhereHostWantsIt();
+        // The host's own shell owns the watcher on the desktops whose host opens the menu on a
+        // left click; elsewhere a menu would only put a pointless popup on the right button.
+        QObject::connect(
+            &m_host, &TrayHostWatch::notifierOwnerChanged, &m_icon, [this](const QString &owner) {
+                m_icon.setContextMenu(hostOpensMenuOnLeftClick(owner) ? &m_menu : nullptr);
+            });
         m_icon.show();
     }
 
-    bool hostAvailable() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+    bool hostAvailable() const override { return m_host.available(); }
 
 private:
-    void offerMenuWhereHostWantsIt()
-    {
-        // Elsewhere a menu would only put a pointless popup on the right button.
-        m_icon.setContextMenu(trayHostOpensMenuOnLeftClick() ? &m_menu : nullptr);
-    }
-
     QSystemTrayIcon m_icon;
     QMenu m_menu;
-    QDBusServiceWatcher m_watcher;
+    TrayHostWatch m_host;
     std::unique_ptr<TrayClicks> m_clicks;
 };
 

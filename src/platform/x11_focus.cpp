@@ -3,43 +3,18 @@
 
 #include "x11_focus.h"
 
+#include "x11_connection.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
-
-#if QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#endif
 
 namespace ticora {
 
 namespace {
 
 #if QT_CONFIG(xcb)
-template <typename Reply> using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
-
-// Qt's own X connection, or none where the program is not on X. Other platforms may offer
-// the interface too, with no X connection behind it.
-xcb_connection_t *qtConnection()
-{
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 && QGuiApplication::platformName() == u"xcb" ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    const XReply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, false, uint16_t(strlen(name)), name), nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 // The X server stamps the event that tells of a property change with its present time; Qt
 // takes that time in as its own once it has handled the event. A property of no meaning,
 // appended nothing, makes such an event.
@@ -106,8 +81,8 @@ private:
 void afterServerTimeTaken(QWidget &window, std::function<void(quint32)> then)
 {
 #if QT_CONFIG(xcb)
-    if (xcb_connection_t *connection = qtConnection()) {
-        static const xcb_atom_t marker = atom(connection, "_TICORA_SERVER_TIME");
+    if (xcb_connection_t *connection = qtX11Connection()) {
+        static const xcb_atom_t marker = internAtom(connection, "_TICORA_SERVER_TIME");
         if (marker != XCB_ATOM_NONE) {
             new ServerTimeTaker(window, connection, marker, std::move(then));
             return;
@@ -124,8 +99,8 @@ void askForFocus(QWidget &window, quint32 serverTime)
 #if QT_CONFIG(xcb)
     // As Qt asks, but with the time given rather than Qt's, and whether or not Qt has yet
     // heard that the window is mapped.
-    if (xcb_connection_t *connection = qtConnection()) {
-        static const xcb_atom_t activeWindow = atom(connection, "_NET_ACTIVE_WINDOW");
+    if (xcb_connection_t *connection = qtX11Connection()) {
+        static const xcb_atom_t activeWindow = internAtom(connection, "_NET_ACTIVE_WINDOW");
         constexpr uint32_t fromApplication = 1;
         xcb_client_message_event_t request{};
         request.response_type = XCB_CLIENT_MESSAGE;
@@ -134,7 +109,7 @@ void askForFocus(QWidget &window, quint32 serverTime)
         request.type = activeWindow;
         request.data.data32[0] = fromApplication;
         request.data.data32[1] = serverTime;
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const xcb_window_t root = rootWindow(connection);
         xcb_send_event(connection, false, root,
                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char *>(&request));
@@ -151,7 +126,7 @@ bool hasKeyboardFocus(QWidget &window)
 {
 #if QT_CONFIG(xcb)
     // Qt may count a window as active that the window manager has not given the focus.
-    if (xcb_connection_t *connection = qtConnection()) {
+    if (xcb_connection_t *connection = qtX11Connection()) {
         const XReply<xcb_get_input_focus_reply_t> focus(
             xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr),
             &std::free);

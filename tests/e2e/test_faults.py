@@ -2,8 +2,9 @@
 # SPDX-FileCopyrightText: 2026 Orvelle
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The real program in an unkind environment: no sound server, a tray host that starts after
-it, the clock stepped while a reminder is armed, and two programs at once. Each case checks
-what the user sees, and that the program goes on answering and keeps its state."""
+it, and the clock stepped while a reminder is armed. Each case checks what the user sees, and
+that the program goes on answering and keeps its state. (A second start in the same session
+brings the first forward: test_second_start.py.)"""
 import datetime
 import os
 import time
@@ -11,7 +12,7 @@ import time
 from harness.clock import FakeClock
 from harness.media import make_tone_mp3
 from harness.processes import wait_for
-from harness.program import ALERT_TITLE, ARMED, DISARMED
+from harness.program import ARMED, DISARMED
 from harness.testcase import DesktopTestCase, main
 
 LEAD = 5        # seconds from starting to fill in a reminder to its second
@@ -99,31 +100,6 @@ class ClockStepTest(DesktopTestCase):
     def test_reminder_fires_when_the_clock_steps_back_to_it(self):
         # Armed for a second that has just gone by, which comes again after the step back.
         self.check_step(-120, "往回拨了两分钟")
-
-
-class TwoProgramsTest(DesktopTestCase):
-    def test_two_programs_run_side_by_side(self):
-        d = self.session
-        first, second = self.start(), self.start()
-        self.assertNotEqual(first.window, second.window)
-        # Both open at the centre of the screen; side by side, each can be seen and reached.
-        d.move(second.window, 40, 40)
-        icons = [wait_for(lambda: d.tray_icon(app.pid), what="each program's tray icon")
-                 for app in (first, second)]
-        self.assertNotEqual(icons[0], icons[1])
-
-        for armed, other in ((first, second), (second, first)):
-            text = f"只有 {armed.proc.pid}"
-            due = armed.arm(text)
-            armed.assert_buttons(ARMED)
-            self.assertNotEqual(other.buttons(), ARMED, "arming one armed the other")
-            alert = armed.await_alert(due, text)
-            self.assertFalse(other.windows(ALERT_TITLE), "the other program showed an alert too")
-            other.assert_alive()
-            armed.press_ok(alert.window)
-            armed.assert_buttons(DISARMED, within=PROMPTLY)
-        for app in (first, second):
-            app.assert_alive()
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@ import zlib
 import numpy
 import Xlib.display
 import Xlib.error
+import Xlib.ext.screensaver
 import Xlib.ext.xtest
 import Xlib.protocol.display
 import Xlib.protocol.event
@@ -84,6 +85,16 @@ class X:
 
     def close(self):
         self.display.close()
+
+    # ---- the screen saver -------------------------------------------------------------------
+    def activate_screen_saver(self):
+        """Blanks the screen as the X server's screen saver does when its time comes."""
+        self.display.force_screen_saver(Xlib.X.ScreenSaverActive)
+        self.display.sync()
+
+    def screen_saver_on(self):
+        """Whether the X server's screen saver has the screen blanked."""
+        return self.root.screensaver_query_info().state == Xlib.ext.screensaver.StateOn
 
     # ---- windows ----------------------------------------------------------------------------
     def _window(self, window):

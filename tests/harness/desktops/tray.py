@@ -4,6 +4,8 @@
 tray, where the icon is a window the tray embeds, or a StatusNotifierItem host, where it is an
 item on the session bus that the host draws. A part of Session, whose display, bus and
 processes it uses; each desktop says where its host draws the items (_sni_icon_place)."""
+import os
+import signal
 from dataclasses import dataclass
 
 import dbus
@@ -56,6 +58,17 @@ class Tray:
         self._separate_tray_host()
         self.processes.stop(self._tray_host)
         self._tray_host = None
+
+    def pause_tray(self):
+        """Stops the tray host where it stands, as a panel that hangs: SIGSTOP to its process
+        group, its plugins and StatusNotifierItem watcher with it."""
+        self._separate_tray_host()
+        os.killpg(os.getpgid(self._tray_host.pid), signal.SIGSTOP)
+
+    def resume_tray(self):
+        """Lets a paused tray host go on."""
+        self._separate_tray_host()
+        os.killpg(os.getpgid(self._tray_host.pid), signal.SIGCONT)
 
     def _separate_tray_host(self):
         if self.tray_host is None:
