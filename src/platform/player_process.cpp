@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -63,6 +64,8 @@ struct PlayerProcess::Player {
     int logLines = 0;
     bool playing = false;
     bool heard = false;
+    QElapsedTimer heardSince;
+    bool settled = false;
 
     Player() = default;
     Player(const Player &) = delete;
@@ -132,8 +135,11 @@ void PlayerProcess::play(int loops, const QString &path)
     m_replaceSoon.stop();
     if (m_player && m_player->playing)
         retire();
-    if (!m_player && !startPlayer())
+    if (!m_player && !startPlayer()) {
+        // Short of descriptors or processes for the moment, perhaps: tried again, later.
+        replaceLater();
         return;
+    }
     m_player->playing = true;
     // Told on the event loop's next pass, once the alert's box, shown right after this call,
     // is on its way to the screen: the player and the sound server getting to work meanwhile
@@ -216,6 +222,7 @@ void PlayerProcess::tell()
 {
     m_player->playing = true;
     m_player->heard = false;
+    m_player->settled = false;
     m_player->unsent = m_request;
     flush(*m_player);
     m_silence.start(player::protocol::silenceLimitMs);
@@ -249,8 +256,15 @@ void PlayerProcess::readAnswer(Player &player)
             return;
         // Any report shows the player is getting on.
         m_silence.start(player::protocol::silenceLimitMs);
-        if (std::memchr(answer, player::protocol::playing, std::size_t(got))) {
+        if (std::memchr(answer, player::protocol::playing, std::size_t(got)) && !player.heard) {
             player.heard = true;
+            player.heardSince.start();
+        }
+        // Only music that went on for a while starts the replacement waits over: a player
+        // that fails just after it starts playing would otherwise be replaced in a tight loop.
+        if (player.heard && !player.settled
+            && player.heardSince.elapsed() >= player::protocol::settledAfterMs) {
+            player.settled = true;
             m_delay.reset();
         }
     } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -346,7 +360,12 @@ void PlayerProcess::replace()
 {
     if (m_player || (!m_wanted && m_request.isEmpty()))
         return;
-    if (startPlayer() && !m_request.isEmpty())
+    if (!startPlayer()) {
+        if (!m_request.isEmpty())
+            replaceLater();
+        return;
+    }
+    if (!m_request.isEmpty())
         tell();
 }
 

@@ -41,12 +41,15 @@ bool SingleInstance::claim()
 {
     if (!m_bus.isConnected())
         return true;
+    // Ready to answer before the name is asked for: a start that comes in between, or after a
+    // reply that was lost, finds someone to ask.
+    m_bus.registerObject(QString::fromLatin1(objectPath), this,
+                         QDBusConnection::ExportScriptableSlots);
     switch (requestName()) {
     case Answer::owner:
-        m_bus.registerObject(QString::fromLatin1(objectPath), this,
-                             QDBusConnection::ExportScriptableSlots);
         return true;
     case Answer::taken:
+        m_bus.unregisterObject(QString::fromLatin1(objectPath));
         if (activateOwner())
             return false;
         qWarning("ticora: another Ticora owns %s but did not answer; starting all the same",

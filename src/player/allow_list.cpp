@@ -93,6 +93,8 @@ bool addRules(scmp_filter_ctx filter)
                  && allowOnDescriptor(filter, SCMP_SYS(lseek), STDIN_FILENO)
                  && allowOnDescriptor(filter, SCMP_SYS(write), STDOUT_FILENO)
                  && allowOnDescriptor(filter, SCMP_SYS(write), STDERR_FILENO)
+                 // The C library's own last words, on heap corruption and the like.
+                 && allowOnDescriptor(filter, SCMP_SYS(writev), STDERR_FILENO)
                  && allowWithoutExec(filter, SCMP_SYS(mmap))
                  && allowWithoutExec(filter, SCMP_SYS(mprotect));
     // The allocator's own: its heap, its mappings, and the lock it takes (uncontended, with one
@@ -103,9 +105,10 @@ bool addRules(scmp_filter_ctx filter)
     // The C library's sort asks how much memory the machine has before it takes some (Vorbis
     // sorts its codebooks).
     added = added && allow(filter, SCMP_SYS(sysinfo));
-    // The time, where the vDSO falls back to the kernel, and the end.
+    // The time, where the vDSO falls back to the kernel; the end; and the kernel's own way back
+    // into a call a stop and continue interrupted.
     for (const int call : {SCMP_SYS(clock_gettime), SCMP_SYS(gettimeofday), SCMP_SYS(exit),
-                           SCMP_SYS(exit_group), SCMP_SYS(rt_sigreturn)})
+                           SCMP_SYS(exit_group), SCMP_SYS(rt_sigreturn), SCMP_SYS(restart_syscall)})
         added = added && allow(filter, call);
     // What abort() does when a library gives up: it blocks signals and raises SIGABRT at this
     // process, and no other.

@@ -1,33 +1,56 @@
 // SPDX-FileCopyrightText: 2026 Orvelle
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
-// ticora-decoder LOOPS: turns the music file open on its standard input into raw samples on
-// its standard output, for the player to hand to the sound server. It parses a file someone
-// else may have made, so it is given nothing but that file, the pipe to the player and the log
-// on standard error, and confines itself to reading the one and writing the others before it
-// reads the first byte. The player starts it, in a session of its own with no environment.
+// ticora-decoder LOOPS [PLAYER]: turns the music file open on its standard input into raw samples
+// on its standard output, for the player to hand to the sound server. It parses a file someone else
+// may have made, so it is given nothing but that file, the pipe to the player and the log on
+// standard error, and confines itself to reading the one and writing the others before it reads the
+// first byte. The player starts it, in a session of its own with no environment.
 #include "allow_list.h"
 #include "decoding.h"
 #include "protocol.h"
 
 #include <sndfile.h>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 using namespace ticora::player;
 
+namespace {
+
+std::optional<long> number(const char *text)
+{
+    long value = 0;
+    const char *end = text + std::strlen(text);
+    const auto parsed = std::from_chars(text, end, value);
+    if (*text == '\0' || parsed.ec != std::errc() || parsed.ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    int loops = 0;
-    const char *text = argc == 2 ? argv[1] : "";
-    const char *end = text + std::strlen(text);
-    if (const auto parsed = std::from_chars(text, end, loops);
-        *text == '\0' || parsed.ec != std::errc() || parsed.ptr != end) {
-        std::fputs("usage: ticora-decoder LOOPS < music > samples\n", stderr);
+    const std::optional<long> loops = argc >= 2 && argc <= 3 ? number(argv[1]) : std::nullopt;
+    const std::optional<long> player = argc == 3 ? number(argv[2]) : std::nullopt;
+    if (!loops || (argc == 3 && !player)) {
+        std::fputs("usage: ticora-decoder LOOPS [PLAYER] < music > samples\n", stderr);
         return protocol::cannotPlay;
     }
+    // Its player gone, a decoder stuck in a read, or going round in a file made to trap it,
+    // would never learn of it from the pipe. (Gone already, it left this one to another.)
+    if (player && (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || getppid() != pid_t(*player)))
+        return protocol::failed;
     // The library's lazy set-up, done while it may still read its own files.
     char version[64];
     sf_command(nullptr, SFC_GET_LIB_VERSION, version, sizeof version);
@@ -36,5 +59,5 @@ int main(int argc, char **argv)
                    stderr);
         return protocol::cannotPlay;
     }
-    return decodeStandardInput(PlayRounds(loops));
+    return decodeStandardInput(PlayRounds(*loops < 0 ? -1 : int(std::min<long>(*loops, INT_MAX))));
 }

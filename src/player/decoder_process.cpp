@@ -34,7 +34,8 @@ std::optional<DecoderProcess> startDecoder(int music, int loops)
     const std::string executable = decoderExecutable();
     std::string name = "ticora-decoder";
     std::string rounds = std::to_string(loops);
-    char *argv[] = {name.data(), rounds.data(), nullptr};
+    std::string player = std::to_string(getpid());
+    char *argv[] = {name.data(), rounds.data(), player.data(), nullptr};
     char *noEnvironment[] = {nullptr};
     const auto spawned
         = spawnApart(executable.c_str(), argv, noEnvironment, {music, samples[1], STDERR_FILENO});

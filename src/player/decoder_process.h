@@ -14,9 +14,10 @@ struct DecoderProcess {
 };
 
 // Starts ticora-decoder from beside this program on the open music file, to play it `loops`
-// times. It gets the file as its standard input, the write end of a fresh pipe as its
-// standard output and this process's standard error, nothing else: no other descriptor, no
-// environment, a session of its own. Nothing, and errno saying why, if it could not start.
+// times, and to end with this process. It gets the file as its standard input, the write end of a
+// fresh pipe as its standard output and this process's standard error, nothing else: no other
+// descriptor, no environment, a session of its own. Nothing, and errno saying why, if it could not
+// start.
 std::optional<DecoderProcess> startDecoder(int music, int loops);
 
 } // namespace ticora::player

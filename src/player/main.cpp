@@ -54,6 +54,25 @@ void report(protocol::Report stage)
     send(control, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+// Whether the file cannot be opened because of what it is or where it is, rather than because
+// the system was short of something, or a disk or mount failed for the moment.
+bool fileIsNoMusic(int why)
+{
+    switch (why) {
+    case EIO:
+    case EINTR:
+    case EAGAIN:
+    case ENOMEM:
+    case EMFILE:
+    case ENFILE:
+    case ETIMEDOUT:
+    case ESTALE:
+        return false;
+    default:
+        return true;
+    }
+}
+
 void confine()
 {
     const Confinement confinement = shutIn();
@@ -73,17 +92,20 @@ int main()
         return protocol::finished;
     const int music = openMusicFile(request->path);
     if (music < 0) {
+        const int why = errno;
         std::fprintf(stderr, "ticora-player: no music: not a file that can be played: %s\n",
-                     std::strerror(errno));
-        return protocol::cannotPlay;
+                     std::strerror(why));
+        return fileIsNoMusic(why) ? protocol::cannotPlay : protocol::failed;
     }
     const std::optional<DecoderProcess> decoder = startDecoder(music, request->loops);
     const int why = errno;
     close(music);
     if (!decoder) {
+        // Short of processes or descriptors for the moment, most likely: another player may
+        // fare better.
         std::fprintf(stderr, "ticora-player: no music: the decoder would not start: %s\n",
                      std::strerror(why));
-        return protocol::cannotPlay;
+        return protocol::failed;
     }
     return playback.play(*decoder, control, &report, &confine);
 }

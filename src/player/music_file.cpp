@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace ticora::player {
 
 int openMusicFile(const std::string &path)
@@ -18,7 +20,9 @@ int openMusicFile(const std::string &path)
     // come back empty-handed from a file system that honours the flag.
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
         || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int why = S_ISREG(status.st_mode) ? errno : EINVAL;
         close(fd);
+        errno = why;
         return -1;
     }
     return fd;

@@ -139,6 +139,10 @@ void Playback::contextStateChanged(pa_context *context, void *self)
 
 void Playback::connectionFailed()
 {
+    // Told once from the state callback and again, for a connection that failed at once, by
+    // pa_context_connect()'s result.
+    if (m_retryDue)
+        return;
     const char *why = pa_strerror(pa_context_errno(m_context));
     if (m_connected) {
         // Confined by now, this player can make no new connection: a fresh one will.
@@ -150,10 +154,9 @@ void Playback::connectionFailed()
         std::fprintf(stderr, "ticora-player: waiting for the sound server: %s\n", why);
         m_waitReported = true;
     }
+    // The context is let go of on the next attempt, not from within its own callback.
+    m_retryDue = true;
     pa_context_set_state_callback(m_context, nullptr, nullptr);
-    pa_context_disconnect(m_context);
-    pa_context_unref(m_context);
-    m_context = nullptr;
     const timeval when = after(retryUs);
     if (m_retry)
         m_api->time_restart(m_retry, &when);
@@ -163,7 +166,12 @@ void Playback::connectionFailed()
 
 void Playback::connectAgain(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self)
 {
-    static_cast<Playback *>(self)->connect();
+    auto *playback = static_cast<Playback *>(self);
+    playback->m_retryDue = false;
+    pa_context_disconnect(playback->m_context);
+    pa_context_unref(playback->m_context);
+    playback->m_context = nullptr;
+    playback->connect();
 }
 
 void Playback::connected()
@@ -335,16 +343,21 @@ void Playback::decoderEnded(pa_mainloop_api *api, pa_io_event *event, int fd, pa
     playback->m_decoderWatch = nullptr;
     if (waited == 0 && info.si_code == CLD_EXITED) {
         playback->m_decoderStatus = info.si_status;
-    } else {
-        if (waited == 0 && info.si_status == SIGSYS)
-            std::fputs("ticora-player: the decoder was ended for a refused system call\n", stderr);
-        else if (waited == 0)
-            std::fprintf(stderr, "ticora-player: the decoder ended on signal %d\n", info.si_status);
+    } else if (waited == 0 && info.si_status == SIGSYS) {
+        std::fputs("ticora-player: the decoder was ended for a refused system call\n", stderr);
         playback->m_decoderStatus = protocol::cannotPlay;
+    } else if (waited == 0 && info.si_status != SIGKILL) {
+        // A crash or a library's abort: the same file would do it again.
+        std::fprintf(stderr, "ticora-player: the decoder ended on signal %d\n", info.si_status);
+        playback->m_decoderStatus = protocol::cannotPlay;
+    } else {
+        // Killed from outside (the system short of memory, say), or its end not learnt.
+        std::fputs("ticora-player: the decoder was ended\n", stderr);
+        playback->m_decoderStatus = protocol::failed;
     }
     if (*playback->m_decoderStatus != protocol::finished) {
-        playback->end(*playback->m_decoderStatus == protocol::failed ? protocol::failed
-                                                                     : protocol::cannotPlay,
+        playback->end(*playback->m_decoderStatus == protocol::cannotPlay ? protocol::cannotPlay
+                                                                         : protocol::failed,
                       nullptr);
         return;
     }
@@ -372,9 +385,13 @@ void Playback::finishIfDone()
         end(protocol::finished, nullptr);
 }
 
-void Playback::drained(pa_stream *, int, void *self)
+void Playback::drained(pa_stream *, int success, void *self)
 {
-    static_cast<Playback *>(self)->end(protocol::finished, nullptr);
+    auto *playback = static_cast<Playback *>(self);
+    if (success)
+        playback->end(protocol::finished, nullptr);
+    else
+        playback->end(protocol::failed, pa_strerror(pa_context_errno(playback->m_context)));
 }
 
 void Playback::hangUpReadable(pa_mainloop_api *, pa_io_event *, int fd, pa_io_event_flags_t,
@@ -402,6 +419,10 @@ void Playback::heartbeat(pa_mainloop_api *api, pa_time_event *event, const struc
 
 void Playback::end(protocol::ExitStatus status, const char *why)
 {
+    // The first way it ended is the one that counts.
+    if (m_ended)
+        return;
+    m_ended = true;
     if (why)
         std::fprintf(stderr, "ticora-player: no music: %s\n", why);
     pa_mainloop_quit(m_loop, status);

@@ -81,6 +81,8 @@ private:
     Report m_report;
     std::function<void()> m_confine;
     bool m_connected = false;
+    bool m_retryDue = false;
+    bool m_ended = false;
     bool m_waitReported = false;
     bool m_playing = false;
     bool m_draining = false;

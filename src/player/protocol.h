@@ -20,6 +20,9 @@ enum Report : char {
 inline constexpr int heartbeatMs = 250;
 // Far more than a heartbeat's worth: a player silent this long is taken for stuck.
 inline constexpr int silenceLimitMs = 1500;
+// Music that has played this long counts as having got going: a failure after it is a new
+// story, answered at once.
+inline constexpr int settledAfterMs = 2000;
 
 // How the player and the decoder end.
 enum ExitStatus : int {

@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sandbox.h"
 
+#include <asm/sockios.h>
+#include <fcntl.h>
 #include <linux/landlock.h>
+#include <sched.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -115,7 +118,27 @@ bool forbidBeyondPlaying()
                        == 0;
     }
     added = added && refuse(SCMP_SYS(tkill), EPERM);
-    for (const unsigned long request : {TIOCSTI, TIOCLINUX}) {
+    // Nor through a descriptor, whose owner gets its signals, nor by the limits of another.
+    for (const unsigned long command : {F_SETOWN, F_SETSIG, F_SETOWN_EX}) {
+        added = added
+                && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(fcntl), 1,
+                                    SCMP_A1(SCMP_CMP_MASKED_EQ, 0xffffffffU, command))
+                       == 0;
+    }
+    added = added
+            && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(prlimit64), 1,
+                                SCMP_A0(SCMP_CMP_NE, 0))
+                   == 0;
+    // New namespaces by clone() too; clone3(), whose flags seccomp cannot see, is not there.
+    added = added && refuse(SCMP_SYS(clone3), ENOSYS);
+    for (const unsigned long flag : {CLONE_NEWNS, CLONE_NEWUTS, CLONE_NEWIPC, CLONE_NEWUSER,
+                                     CLONE_NEWPID, CLONE_NEWNET, CLONE_NEWCGROUP}) {
+        added = added
+                && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(clone), 1,
+                                    SCMP_A0(SCMP_CMP_MASKED_EQ, flag, flag))
+                       == 0;
+    }
+    for (const unsigned long request : {TIOCSTI, TIOCLINUX, FIOSETOWN, SIOCSPGRP}) {
         added = added
                 && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(ioctl), 1,
                                     SCMP_A1(SCMP_CMP_MASKED_EQ, 0xffffffffU, request))

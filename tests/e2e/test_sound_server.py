@@ -221,6 +221,9 @@ class SoundServerTest(DesktopTestCase):
         late = again - self.recording.offset(back)
         self.assertLessEqual(late, AFTER_RESTART,
                              f"the music came {late:.2f} s after the sound server was back")
+        # One player took the lost one's place and waited for the server; none failed.
+        self.assertNotIn("failed again", app.log())
+        self.assertNotIn("Assertion", app.log())
         quiet_from = self.recording.offset(closed) + STOPS_WITHIN
         self.assertEqual(self.recording.audible_fraction(quiet_from, quiet_from + SILENT_FOR),
                          0, "the music went on after OK")

@@ -173,10 +173,12 @@ private Q_SLOTS:
         const QList<double> times = startTimes();
         ReplacementDelay delay;
         for (qsizetype i = 1; i < 5; ++i) {
+            // Timed by each fake's own start, a Python interpreter's, which varies by tens of
+            // milliseconds on a busy machine.
             const double waited = (times.at(i) - times.at(i - 1)) * 1000;
             const int due = delay.afterFailure();
             QVERIFY2(
-                waited >= due - 20,
+                waited >= due - 100,
                 qPrintable(u"start %1 came after %2 ms, not %3"_s.arg(i).arg(waited).arg(due)));
         }
         m_player->stop();

@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -179,6 +180,26 @@ QList<Row> rows()
         {"reading its parent's memory",
          [](const Resources &r) { return readParentMemory(r.parent); }, false, false},
         {"a user namespace", [](const Resources &) { return unshare(CLONE_NEWUSER) == 0; }, false,
+         false},
+        {"a user namespace by clone()",
+         [](const Resources &) {
+             const long child
+                 = syscall(SYS_clone, CLONE_NEWUSER | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+             if (child == 0)
+                 _exit(0);
+             if (child > 0)
+                 waitpid(pid_t(child), nullptr, 0);
+             return child > 0;
+         },
+         false, false},
+        {"reading its parent's limits",
+         [](const Resources &r) {
+             rlimit limit{};
+             return prlimit(r.parent, RLIMIT_NOFILE, nullptr, &limit) == 0;
+         },
+         false, false},
+        {"having a descriptor signal its parent",
+         [](const Resources &r) { return fcntl(r.connection, F_SETOWN, r.parent) == 0; }, false,
          false},
         {"running a program", [](const Resources &) { return ranAProgram(); }, false, false},
         {"pushing input into its terminal",
