@@ -107,6 +107,18 @@ def spread(values):
     return {"min": min(values), "median": statistics.median(values), "max": max(values)}
 
 
+def spread_of_present(seconds, absent, digits):
+    """Of times in seconds, None where the thing never came: how many came, the spread of
+    those in ms with the count of the others under the key `absent`, and the spread as text."""
+    present = [t for t in seconds if t is not None]
+    figures = {absent: len(seconds) - len(present)}
+    if not present:
+        return 0, figures, "—"
+    figures.update(spread(ms(present)))
+    text = " / ".join(f"{figures[k]:.{digits}f}" for k in ("min", "median", "max")) + " ms"
+    return len(present), figures, text
+
+
 def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over_work,
            slow_server):
     """The table's Markdown, the notes' lines and the packages' versions."""
@@ -226,14 +238,12 @@ def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over
                 "alarm timer", verdict("alarm timer", {"skipped": missed, "doubled": doubled})),
             tic, f"{missed} / {doubled}")
     if over_work:
-        above = [a["above"] for a in over_work if a["above"] is not None]
-        missing = len(over_work) - len(above)
-        figures = {**spread(ms(above)), "missing": missing} if above else {"missing": missing}
+        count, figures, text = spread_of_present([a["above"] for a in over_work], "missing", 1)
+        missing = figures["missing"]
         put(row(f"Alert box above a focused program typed into, after the due second began "
-                f"(min / median / max of {len(above)})", "alert above work",
+                f"(min / median / max of {count})", "alert above work",
                 verdict("alert above work", figures)), tic,
-            (f"{figures['min']:.1f} / {figures['median']:.1f} / {figures['max']:.1f} ms"
-             if above else "—") + (f"; {missing} never above it" if missing else ""))
+            text + (f"; {missing} never above it" if missing else ""))
     if wakeups is not None:
         put(row("For reference: a plain process's wake-up delay beside the alerts "
                 "(median / p99 / max)"), tic,
@@ -249,14 +259,12 @@ def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over
                 "player and its decoder)", "player memory",
                 verdict("player memory", {"": player_mib})), tic, mib(loop["player_rss"]))
     if slow_server:
-        heard = [a for a in slow_server if a is not None]
-        silent = len(slow_server) - len(heard)
-        figures = {**spread(ms(heard)), "silent": silent} if heard else {"silent": silent}
+        count, figures, text = spread_of_present(slow_server, "silent", 0)
+        silent = figures["silent"]
         put(row(f"Music after a sound server that answers 1.5 s late has answered (min / median "
-                f"/ max of {len(heard)})", "music after a slow server",
+                f"/ max of {count})", "music after a slow server",
                 verdict("music after a slow server", figures)), tic,
-            (f"{figures['min']:.0f} / {figures['median']:.0f} / {figures['max']:.0f} ms"
-             if heard else "—") + (f"; {silent} silent" if silent else ""))
+            text + (f"; {silent} silent" if silent else ""))
 
     header = ["Measure", *names, "Target", "Result"]
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]

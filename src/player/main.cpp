@@ -75,8 +75,7 @@ bool fileIsNoMusic(int why)
 
 void confine()
 {
-    const Confinement confinement = shutIn();
-    if (!confinement.calls)
+    if (!shutIn())
         std::fputs("ticora-player: the kernel would not confine the player's calls\n", stderr);
 }
 

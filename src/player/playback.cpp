@@ -179,7 +179,7 @@ void Playback::connected()
     m_connected = true;
     m_report(protocol::connected);
     m_confine();
-    if (m_spec)
+    if (m_sampleFormat)
         openStream();
 }
 
@@ -192,25 +192,25 @@ bool Playback::readHeader()
     protocol::DecodedHeader header{};
     std::memcpy(&header, m_pending.data() + m_pendingStart, sizeof header);
     m_pendingStart += sizeof header;
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = header.rate;
-    spec.channels = std::uint8_t(header.channels);
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = PA_SAMPLE_FLOAT32NE;
+    sampleFormat.rate = header.rate;
+    sampleFormat.channels = std::uint8_t(header.channels);
     if (std::memcmp(header.magic, protocol::decodedMagic, sizeof header.magic) != 0
-        || header.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&spec)) {
+        || header.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&sampleFormat)) {
         end(protocol::cannotPlay, "the decoder sent what is not music");
         return false;
     }
-    m_spec = spec;
+    m_sampleFormat = sampleFormat;
     return true;
 }
 
 void Playback::openStream()
 {
     pa_channel_map channels;
-    if (!pa_channel_map_init_auto(&channels, m_spec->channels, PA_CHANNEL_MAP_DEFAULT))
-        pa_channel_map_init_extend(&channels, m_spec->channels, PA_CHANNEL_MAP_DEFAULT);
-    m_stream = pa_stream_new(m_context, "Reminder", &*m_spec, &channels);
+    if (!pa_channel_map_init_auto(&channels, m_sampleFormat->channels, PA_CHANNEL_MAP_DEFAULT))
+        pa_channel_map_init_extend(&channels, m_sampleFormat->channels, PA_CHANNEL_MAP_DEFAULT);
+    m_stream = pa_stream_new(m_context, "Reminder", &*m_sampleFormat, &channels);
     if (!m_stream) {
         end(protocol::failed, pa_strerror(pa_context_errno(m_context)));
         return;
@@ -219,9 +219,9 @@ void Playback::openStream()
     pa_stream_set_write_callback(m_stream, &Playback::streamWritable, this);
     pa_buffer_attr buffer;
     buffer.maxlength = std::uint32_t(-1);
-    buffer.tlength = std::uint32_t(pa_usec_to_bytes(bufferedUs, &*m_spec));
+    buffer.tlength = std::uint32_t(pa_usec_to_bytes(bufferedUs, &*m_sampleFormat));
     buffer.prebuf = std::uint32_t(-1);
-    buffer.minreq = std::uint32_t(pa_usec_to_bytes(refillUs, &*m_spec));
+    buffer.minreq = std::uint32_t(pa_usec_to_bytes(refillUs, &*m_sampleFormat));
     buffer.fragsize = std::uint32_t(-1);
     if (pa_stream_connect_playback(m_stream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr,
                                    nullptr)
@@ -254,7 +254,7 @@ void Playback::samplesReadable(pa_mainloop_api *, pa_io_event *, int, pa_io_even
                                void *self)
 {
     auto *playback = static_cast<Playback *>(self);
-    if (!playback->m_spec) {
+    if (!playback->m_sampleFormat) {
         if (playback->readHeader()) {
             playback->wantSamples(false);
             if (playback->m_connected)
@@ -287,7 +287,7 @@ void Playback::fill()
 {
     if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY || m_draining)
         return;
-    const std::size_t frameBytes = pa_frame_size(&*m_spec);
+    const std::size_t frameBytes = pa_frame_size(&*m_sampleFormat);
     std::size_t wanted = pa_stream_writable_size(m_stream);
     while (wanted >= frameBytes) {
         std::size_t have = (m_pending.size() - m_pendingStart) / frameBytes * frameBytes;
@@ -368,9 +368,10 @@ void Playback::finishIfDone()
 {
     // Done when the decoder has finished and every sample it made has gone to the server.
     if (m_draining || m_decoderStatus != protocol::finished || !m_samplesEnded
-        || m_pending.size() - m_pendingStart >= (m_spec ? pa_frame_size(&*m_spec) : 1))
+        || m_pending.size() - m_pendingStart
+               >= (m_sampleFormat ? pa_frame_size(&*m_sampleFormat) : 1))
         return;
-    if (!m_spec) {
+    if (!m_sampleFormat) {
         end(protocol::cannotPlay, "the decoder sent no music");
         return;
     }

@@ -87,7 +87,7 @@ private:
     bool m_playing = false;
     bool m_draining = false;
     // The decoder's header, once read.
-    std::optional<pa_sample_spec> m_spec;
+    std::optional<pa_sample_spec> m_sampleFormat;
     // Samples read from the decoder and not yet handed to the server, from m_pendingStart on.
     std::vector<char> m_pending;
     std::size_t m_pendingStart = 0;

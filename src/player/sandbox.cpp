@@ -38,13 +38,13 @@ struct RulesetAttributes {
 // opened, made or run. Where the kernel knows them, TCP and abstract Unix sockets are refused
 // as well, and Landlock itself keeps the player from tracing any process outside it. Signals
 // are left to seccomp: Landlock's scope would also keep the player from ending its own decoder,
-// started before the player was confined.
-bool forbidFiles()
+// started before the player was confined. Left out where the kernel has no Landlock.
+void forbidFiles()
 {
     const long version
         = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
     if (version < 1)
-        return false;
+        return;
     RulesetAttributes attributes;
     attributes.handledAccessFs = (LANDLOCK_ACCESS_FS_MAKE_SYM << 1) - 1;
     std::size_t size = sizeof attributes.handledAccessFs;
@@ -64,10 +64,9 @@ bool forbidFiles()
     }
     const auto ruleset = int(syscall(SYS_landlock_create_ruleset, &attributes, size, 0));
     if (ruleset < 0)
-        return false;
-    const bool restricted = syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
+        return;
+    syscall(SYS_landlock_restrict_self, ruleset, 0);
     close(ruleset);
-    return restricted;
 }
 
 // What a player that has its stream's connection and its decoder needs no more. Any new socket
@@ -151,15 +150,13 @@ bool forbidBeyondPlaying()
 
 } // namespace
 
-Confinement shutIn()
+bool shutIn()
 {
     // Both need it to work unprivileged; it also keeps anything run later from gaining rights.
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
-        return {};
-    Confinement confinement;
-    confinement.files = forbidFiles();
-    confinement.calls = forbidBeyondPlaying();
-    return confinement;
+        return false;
+    forbidFiles();
+    return forbidBeyondPlaying();
 }
 
 } // namespace ticora::player

@@ -256,7 +256,7 @@ private Q_SLOTS:
         QFETCH(bool, works);
         const Confine confine[] = {
             [] { return confineToDecoding(); },
-            [] { return shutIn().calls; },
+            [] { return shutIn(); },
             [] { return true; },
         };
         const Outcome outcome = inChild(confine[confinement], attempt);
