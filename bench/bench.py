@@ -20,7 +20,7 @@ import measure
 import report
 from harness.media import make_tone_mp3
 from harness.desktops import OpenboxTrayer
-from harness.xwatch import MapWatcher
+from harness.watchers import MapWatcher
 from load import LoadSampler
 from measure import log
 from programs import CannotRun, contenders

@@ -10,7 +10,7 @@ import time
 from harness.processes import wait_for
 from harness.program import ALERT_TITLE, ARM, ARMED, DISARM, DISARMED, MUSIC, TEXT, Program
 from harness.usage import processes
-from harness.xwatch import RegionWatcher
+from harness.watchers import RegionWatcher
 
 ALERT_TEXT = "Benchmark alert"
 FIRST_WINDOW_TIMEOUT = 30.0

@@ -5,7 +5,7 @@ the X DAMAGE extension, and the wall-clock seconds that showed no change or more
 import sys
 
 from .helpers.client import Helper
-from .xwatch import WATCHER_START_S, RegionWatcher
+from .watchers import WATCHER_START_S, RegionWatcher
 
 
 class ClockLineWatch:

@@ -8,7 +8,7 @@ import os
 import dbus
 
 from ..processes import wait_for
-from ..xwatch import X
+from ..x11 import X
 from .session import Session
 
 SHELL = "org.gnome.Shell"

@@ -13,7 +13,7 @@ import tempfile
 
 from ..audio import start_sound_server
 from ..processes import Processes, wait_for
-from ..xwatch import X
+from ..x11 import X
 from .bus import Bus
 from .hands import Hands
 from .tray import Tray

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 Orvelle
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Every top-level window mapped or unmapped on the display, and every new order of them, for
-xwatch.MapWatcher: a JSON line for each, timed the moment the X server's event arrives.
+watchers.MapWatcher: a JSON line for each, timed the moment the X server's event arrives.
 
     map_watcher.py   (the display from DISPLAY and XAUTHORITY; {"ready": true} first)
 """
@@ -11,7 +11,7 @@ import json
 import Xlib.error
 import Xlib.X
 
-from harness.xwatch import X, stamp
+from harness.x11 import X, stamp
 
 
 def say(event):

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 Orvelle
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Each change of the pixels in a rectangle of one window, caught through the DAMAGE
-extension, for xwatch.RegionWatcher: a JSON line for each, {"t", "mono": the moment the change
+extension, for watchers.RegionWatcher: a JSON line for each, {"t", "mono": the moment the change
 began, "digest": of the new pixels}.
 
     region_watcher.py WINDOW X Y W H   (the display from DISPLAY and XAUTHORITY;
@@ -18,7 +18,7 @@ import Xlib.error
 import Xlib.ext.damage
 import Xlib.X
 
-from harness.xwatch import X, stamp
+from harness.x11 import X, stamp
 
 # A repaint may reach the server in several pieces; one that has been quiet this long is done.
 SETTLE_S = 0.015
