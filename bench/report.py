@@ -260,11 +260,12 @@ def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over
                 verdict("player memory", {"": player_mib})), tic, mib(loop["player_rss"]))
     if slow_server:
         count, figures, text = spread_of_present(slow_server, "silent", 0)
-        silent = figures["silent"]
+        # Its own count: the alerts' silent ones are told in the notes below.
+        slow_silent = figures["silent"]
         put(row(f"Music after a sound server that answers 1.5 s late has answered (min / median "
                 f"/ max of {count})", "music after a slow server",
                 verdict("music after a slow server", figures)), tic,
-            text + (f"; {silent} silent" if silent else ""))
+            text + (f"; {slow_silent} silent" if slow_silent else ""))
 
     header = ["Measure", *names, "Target", "Result"]
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
