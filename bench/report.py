@@ -119,163 +119,201 @@ def spread_of_present(seconds, absent, digits):
     return len(present), figures, text
 
 
-def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over_work,
-           slow_server):
-    """The table's Markdown, the notes' lines and the packages' versions."""
-    names = [c.name for c in contenders]
-    cell = {}
+TICORA = "Ticora"
 
-    def put(row, name, text):
-        cell[(row, name)] = text
 
-    tic = "Ticora"
-    rows = []
+class Table:
+    """The results table as it is built: its rows in order, each with its target and verdict,
+    and the programs' cells, found by row label and program name."""
 
-    def row(label, target_name=None, result=""):
-        rows.append((label, target(target_name) if target_name else "", result))
+    def __init__(self, names):
+        self.names = names
+        self.rows = []
+        self.cells = {}
+
+    def row(self, label, target_name=None, result=""):
+        """Adds a row; returns its label, by which its cells are put."""
+        self.rows.append((label, target(target_name) if target_name else "", result))
         return label
 
-    # Start-up.
-    med = {n: statistics.median(startup[n]) for n in names if startup.get(n)}
-    mx = {n: max(startup[n]) for n in names if startup.get(n)}
-    r_med = row(f"First window, median of {args.launches} launches", "first window",
-                verdict("first window", {"median": med.get(tic)}, med))
-    r_max = row(f"First window, max of {args.launches} launches")
-    for n in names:
-        if n in med:
-            put(r_med, n, fmt_ms(med[n] * 1000) + ("" if n == tic else ratio(med[tic], med[n])))
-            put(r_max, n, fmt_ms(mx[n] * 1000) + ("" if n == tic else ratio(mx[tic], mx[n])))
+    def put(self, row, name, text):
+        self.cells[(row, name)] = text
 
-    # Memory.
-    shown = {n: memory[n]["shown"] for n in names if n in memory}
+    def markdown(self):
+        header = ["Measure", *self.names, "Target", "Result"]
+        lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+        for label, target_text, result in self.rows:
+            values = [self.cells.get((label, n), "—") for n in self.names]
+            lines.append("| " + " | ".join([label, *values, target_text, result]) + " |")
+        return "\n".join(lines)
+
+
+def silent_alerts(alerts):
+    """How many alerts showed their box but no sound."""
+    return sum(1 for a in alerts if a["box"] and a["sound"] is None)
+
+
+def startup_rows(table, launches, startup):
+    tic = TICORA
+    med = {n: statistics.median(startup[n]) for n in table.names if startup.get(n)}
+    mx = {n: max(startup[n]) for n in table.names if startup.get(n)}
+    r_med = table.row(f"First window, median of {launches} launches", "first window",
+                      verdict("first window", {"median": med.get(tic)}, med))
+    r_max = table.row(f"First window, max of {launches} launches")
+    for n in table.names:
+        if n in med:
+            table.put(r_med, n, fmt_ms(med[n] * 1000)
+                      + ("" if n == tic else ratio(med[tic], med[n])))
+            table.put(r_max, n, fmt_ms(mx[n] * 1000)
+                      + ("" if n == tic else ratio(mx[tic], mx[n])))
+
+
+def memory_rows(table, memory):
+    tic = TICORA
+    shown = {n: memory[n]["shown"] for n in table.names if n in memory}
     rss = {n: shown[n]["rss"] for n in shown}
     for kind, label in (("rss", "RSS"), ("pss", "PSS"), ("private", "Private memory")):
         if kind == "rss":
-            r = row("RSS, window shown, 5 s idle", "rss shown",
-                    verdict("rss shown", {"": rss.get(tic)}, rss))
+            r = table.row("RSS, window shown, 5 s idle", "rss shown",
+                          verdict("rss shown", {"": rss.get(tic)}, rss))
         else:
-            r = row(f"{label}, window shown, 5 s idle")
+            r = table.row(f"{label}, window shown, 5 s idle")
         for n in shown:
-            put(r, n, mib(shown[n][kind])
-                + ("" if n == tic or tic not in shown else ratio(shown[tic][kind],
-                                                                  shown[n][kind])))
-    r = row("RSS, window put away, 5 s idle")
-    for n in names:
+            table.put(r, n, mib(shown[n][kind])
+                      + ("" if n == tic or tic not in shown else ratio(shown[tic][kind],
+                                                                        shown[n][kind])))
+    r = table.row("RSS, window put away, 5 s idle")
+    for n in table.names:
         if n in memory:
-            put(r, n, mib(memory[n]["rss_hidden"])
-                + ("" if n == tic else ratio(memory[tic]["rss_hidden"], memory[n]["rss_hidden"])))
+            table.put(r, n, mib(memory[n]["rss_hidden"])
+                      + ("" if n == tic else ratio(memory[tic]["rss_hidden"],
+                                                   memory[n]["rss_hidden"])))
     if tic in memory:
         m = memory[tic]
         above = (m["rss_armed"] - m["rss_hidden"]) / 1024
-        put(row("RSS, hidden and armed without music"), tic, mib(m["rss_armed_silent"]))
-        put(row("RSS of the program's own process, hidden and armed with music", "rss armed",
-                verdict("rss armed", {"above unarmed": above})), tic,
-            f"{mib(m['rss_armed'])} ({above:+.1f} MiB over unarmed, "
-            f"{(m['rss_armed'] - m['rss_armed_silent']) / 1024:+.1f} MiB over armed without "
-            f"music); its player waiting: {mib(m['player_rss_armed'])}")
-        put(row("RSS, 5 s after an alert played music and was closed"), tic,
-            mib(memory[tic]["rss_after_alert"]))
+        table.put(table.row("RSS, hidden and armed without music"), tic,
+                  mib(m["rss_armed_silent"]))
+        table.put(table.row("RSS of the program's own process, hidden and armed with music",
+                            "rss armed", verdict("rss armed", {"above unarmed": above})), tic,
+                  f"{mib(m['rss_armed'])} ({above:+.1f} MiB over unarmed, "
+                  f"{(m['rss_armed'] - m['rss_armed_silent']) / 1024:+.1f} MiB over armed "
+                  f"without music); its player waiting: {mib(m['player_rss_armed'])}")
+        table.put(table.row("RSS, 5 s after an alert played music and was closed"), tic,
+                  mib(m["rss_after_alert"]))
 
-    # Idle.
-    idle_label = f"over {args.idle_s} s, window put away"
-    r_cpu = row(f"Idle CPU time {idle_label}")
-    r_wake = row(f"Idle wake-ups {idle_label}, unarmed", "idle wake-ups",
-                 verdict("idle wake-ups", {"": memory[tic]["idle"]["wakeups"]})
-                 if tic in memory else "n/a")
-    for n in names:
+
+def idle_rows(table, idle_s, memory):
+    tic = TICORA
+    idle_label = f"over {idle_s} s, window put away"
+    r_cpu = table.row(f"Idle CPU time {idle_label}")
+    r_wake = table.row(f"Idle wake-ups {idle_label}, unarmed", "idle wake-ups",
+                       verdict("idle wake-ups", {"": memory[tic]["idle"]["wakeups"]})
+                       if tic in memory else "n/a")
+    for n in table.names:
         if n in memory:
             i, ti = memory[n]["idle"], memory.get(tic, {}).get("idle")
-            put(r_cpu, n, f"{i['cpu_s']:.3f} s" + ("" if n == tic or not ti
-                                                    else ratio(ti["cpu_s"], i["cpu_s"], 0.001)))
-            put(r_wake, n, f"{i['wakeups']:.2f}/s" + ("" if n == tic or not ti
-                                                      else ratio(ti["wakeups"], i["wakeups"], 0.1)))
+            table.put(r_cpu, n, f"{i['cpu_s']:.3f} s"
+                      + ("" if n == tic or not ti else ratio(ti["cpu_s"], i["cpu_s"], 0.001)))
+            table.put(r_wake, n, f"{i['wakeups']:.2f}/s"
+                      + ("" if n == tic or not ti else ratio(ti["wakeups"], i["wakeups"], 0.1)))
     if tic in memory:
         a = memory[tic]["idle_armed"]
-        put(row(f"Idle CPU time {idle_label}, armed"), tic, f"{a['cpu_s']:.3f} s")
-        put(row(f"Idle wake-ups {idle_label}, armed", "idle wake-ups armed",
-                verdict("idle wake-ups armed", {"": a["wakeups"]})), tic, f"{a['wakeups']:.2f}/s")
+        table.put(table.row(f"Idle CPU time {idle_label}, armed"), tic, f"{a['cpu_s']:.3f} s")
+        table.put(table.row(f"Idle wake-ups {idle_label}, armed", "idle wake-ups armed",
+                            verdict("idle wake-ups armed", {"": a["wakeups"]})), tic,
+                  f"{a['wakeups']:.2f}/s")
 
-    # Arming and alerts.
+
+def arming_rows(table, memory, alerts):
+    tic = TICORA
     armings = ([memory[tic]["first_arming"]] if tic in memory else []) \
         + [a["arming"] for a in alerts or []]
-    if armings:
-        a = spread(ms(armings))
-        first = (f"; the first with music, starting the player on a fresh home: "
-                 f"{memory[tic]['first_arming'] * 1000:.1f} ms" if tic in memory else "")
-        put(row(f"Arming: click on 确定 to 确定 drawn greyed (min / median / max of "
-                f"{len(armings)})", "arming", verdict("arming", a)), tic,
-            f"{a['min']:.1f} / {a['median']:.1f} / {a['max']:.1f} ms{first}")
-    if alerts is not None:
-        boxes = [a["box"]["t"] - a["due"] for a in alerts if a["box"]]
-        sounds = [a["sound"] for a in alerts if a["box"] and a["sound"] is not None]
-        if boxes:
-            b = spread(ms(boxes))
-            put(row(f"Alert box mapped after the due second began "
-                    f"(min / median / max of {len(boxes)})", "alert box",
-                    verdict("alert box", b)), tic,
-                f"{b['min']:.1f} / {b['median']:.1f} / {b['max']:.1f} ms")
-        silent = sum(1 for a in alerts if a["box"] and a["sound"] is None)
-        s = spread(ms(sounds)) if sounds else {}
-        put(row(f"Music audible on the sink after the due second began "
-                f"(min / median / max of {len(sounds)})", "music",
-                verdict("music", {**s, "silent": silent})), tic,
-            (f"{s['min']:.0f} / {s['median']:.0f} / {s['max']:.0f} ms" if s else "—")
-            + (f"; {silent} alerts silent" if silent else ""))
-        first = alerts[0]
-        if first["box"]:
-            sound = (f"{first['sound'] * 1000:.0f} ms" if first["sound"] is not None
-                     else "no sound")
-            put(row("The first of them, the process's first alert: box / music"), tic,
-                f"{(first['box']['t'] - first['due']) * 1000:.1f} ms / {sound}")
-        c = clock
-        figures = {"skipped": len(c["skipped"]), "doubled": len(c["doubled"]),
-                   "repeated": c["repeated_images"]}
-        put(row(f"Clock line: seconds skipped / doubled over {c['seconds']} s", "clock line",
-                verdict("clock line", figures)), tic, f"{len(c['skipped'])} / {len(c['doubled'])}")
-        missed = sum(1 for a in alerts if not a["box"] or a["box"]["t"] - a["due"] >= 1)
-        doubled = sum(1 for a in alerts if a.get("extra_boxes"))
-        put(row(f"Alarm timer: due seconds skipped / doubled over {len(alerts)} alerts",
-                "alarm timer", verdict("alarm timer", {"skipped": missed, "doubled": doubled})),
-            tic, f"{missed} / {doubled}")
-    if over_work:
-        count, figures, text = spread_of_present([a["above"] for a in over_work], "missing", 1)
-        missing = figures["missing"]
-        put(row(f"Alert box above a focused program typed into, after the due second began "
-                f"(min / median / max of {count})", "alert above work",
-                verdict("alert above work", figures)), tic,
-            text + (f"; {missing} never above it" if missing else ""))
-    if wakeups is not None:
-        put(row("For reference: a plain process's wake-up delay beside the alerts "
-                "(median / p99 / max)"), tic,
-            f"{wakeups['median_ms']:.1f} / {wakeups['p99_ms']:.1f} / {wakeups['max_ms']:.1f} ms")
-    if loop is not None:
-        share = 100 * loop["cpu_s"] / loop["seconds"]
-        put(row(f"CPU while the alert's MP3 loops ({loop['seconds']:.0f} s), the program, its "
-                "player and the decoder together", "music loop",
-                verdict("music loop", {"": share})), tic,
-            f"{share:.2f}% (sound {100 * loop['audible']:.0f}% of the time)")
-        player_mib = loop["player_rss"] / 1024
-        put(row(f"RSS of the music's processes while it loops ({loop['player_processes']}: the "
-                "player and its decoder)", "player memory",
-                verdict("player memory", {"": player_mib})), tic, mib(loop["player_rss"]))
-    if slow_server:
-        count, figures, text = spread_of_present(slow_server, "silent", 0)
-        # Its own count: the alerts' silent ones are told in the notes below.
-        slow_silent = figures["silent"]
-        put(row(f"Music after a sound server that answers 1.5 s late has answered (min / median "
-                f"/ max of {count})", "music after a slow server",
-                verdict("music after a slow server", figures)), tic,
-            text + (f"; {slow_silent} silent" if slow_silent else ""))
+    if not armings:
+        return
+    a = spread(ms(armings))
+    first = (f"; the first with music, starting the player on a fresh home: "
+             f"{memory[tic]['first_arming'] * 1000:.1f} ms" if tic in memory else "")
+    table.put(table.row(f"Arming: click on 确定 to 确定 drawn greyed (min / median / max of "
+                        f"{len(armings)})", "arming", verdict("arming", a)), tic,
+              f"{a['min']:.1f} / {a['median']:.1f} / {a['max']:.1f} ms{first}")
 
-    header = ["Measure", *names, "Target", "Result"]
-    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
-    for label, target_text, result in rows:
-        values = []
-        for n in names:
-            values.append(cell.get((label, n), "—"))
-        lines.append("| " + " | ".join([label, *values, target_text, result]) + " |")
-    table = "\n".join(lines)
 
+def alert_rows(table, alerts, clock):
+    tic = TICORA
+    boxes = [a["box"]["t"] - a["due"] for a in alerts if a["box"]]
+    sounds = [a["sound"] for a in alerts if a["box"] and a["sound"] is not None]
+    if boxes:
+        b = spread(ms(boxes))
+        table.put(table.row(f"Alert box mapped after the due second began "
+                            f"(min / median / max of {len(boxes)})", "alert box",
+                            verdict("alert box", b)), tic,
+                  f"{b['min']:.1f} / {b['median']:.1f} / {b['max']:.1f} ms")
+    silent = silent_alerts(alerts)
+    s = spread(ms(sounds)) if sounds else {}
+    table.put(table.row(f"Music audible on the sink after the due second began "
+                        f"(min / median / max of {len(sounds)})", "music",
+                        verdict("music", {**s, "silent": silent})), tic,
+              (f"{s['min']:.0f} / {s['median']:.0f} / {s['max']:.0f} ms" if s else "—")
+              + (f"; {silent} alerts silent" if silent else ""))
+    first = alerts[0]
+    if first["box"]:
+        sound = (f"{first['sound'] * 1000:.0f} ms" if first["sound"] is not None
+                 else "no sound")
+        table.put(table.row("The first of them, the process's first alert: box / music"), tic,
+                  f"{(first['box']['t'] - first['due']) * 1000:.1f} ms / {sound}")
+    figures = {"skipped": len(clock["skipped"]), "doubled": len(clock["doubled"]),
+               "repeated": clock["repeated_images"]}
+    table.put(table.row(f"Clock line: seconds skipped / doubled over {clock['seconds']} s",
+                        "clock line", verdict("clock line", figures)), tic,
+              f"{len(clock['skipped'])} / {len(clock['doubled'])}")
+    missed = sum(1 for a in alerts if not a["box"] or a["box"]["t"] - a["due"] >= 1)
+    doubled = sum(1 for a in alerts if a.get("extra_boxes"))
+    table.put(table.row(f"Alarm timer: due seconds skipped / doubled over {len(alerts)} alerts",
+                        "alarm timer",
+                        verdict("alarm timer", {"skipped": missed, "doubled": doubled})),
+              tic, f"{missed} / {doubled}")
+
+
+def over_work_rows(table, over_work):
+    count, figures, text = spread_of_present([a["above"] for a in over_work], "missing", 1)
+    missing = figures["missing"]
+    table.put(table.row(f"Alert box above a focused program typed into, after the due second "
+                        f"began (min / median / max of {count})", "alert above work",
+                        verdict("alert above work", figures)), TICORA,
+              text + (f"; {missing} never above it" if missing else ""))
+
+
+def wakeup_rows(table, wakeups):
+    table.put(table.row("For reference: a plain process's wake-up delay beside the alerts "
+                        "(median / p99 / max)"), TICORA,
+              f"{wakeups['median_ms']:.1f} / {wakeups['p99_ms']:.1f} / "
+              f"{wakeups['max_ms']:.1f} ms")
+
+
+def loop_rows(table, loop):
+    share = 100 * loop["cpu_s"] / loop["seconds"]
+    table.put(table.row(f"CPU while the alert's MP3 loops ({loop['seconds']:.0f} s), the "
+                        "program, its player and the decoder together", "music loop",
+                        verdict("music loop", {"": share})), TICORA,
+              f"{share:.2f}% (sound {100 * loop['audible']:.0f}% of the time)")
+    player_mib = loop["player_rss"] / 1024
+    table.put(table.row(f"RSS of the music's processes while it loops "
+                        f"({loop['player_processes']}: the player and its decoder)",
+                        "player memory", verdict("player memory", {"": player_mib})), TICORA,
+              mib(loop["player_rss"]))
+
+
+def slow_server_rows(table, slow_server):
+    count, figures, text = spread_of_present(slow_server, "silent", 0)
+    silent = figures["silent"]
+    table.put(table.row(f"Music after a sound server that answers 1.5 s late has answered "
+                        f"(min / median / max of {count})", "music after a slow server",
+                        verdict("music after a slow server", figures)), TICORA,
+              text + (f"; {silent} silent" if silent else ""))
+
+
+def notes_of(names, memory, alerts, clock):
+    """What stands out, beyond the table, as Markdown list items."""
     notes = []
     for n in names:
         if n in memory:
@@ -286,6 +324,7 @@ def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over
             notes.append(f"  Its font files: {sum(k for k, _ in fonts) / 1024:.1f} MiB"
                          + (f" ({listed})." if fonts else "."))
     if alerts is not None:
+        silent = silent_alerts(alerts)
         if silent:
             notes.append(f"- {silent} alert(s) showed the box but no sound reached the sink "
                          "within 1.2 s.")
@@ -295,9 +334,35 @@ def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over
         if clock["repeated_images"]:
             notes.append(f"- Clock line: {clock['repeated_images']} changes showed a "
                          "text already shown before.")
-    return table, notes, {n: package_version(p) for n, p in
-                          (("Qt", "libqt6core6"), ("GNOME Clocks", "gnome-clocks"),
-                           ("Alarm Clock", "alarm-clock-applet"))}
+    return notes
+
+
+def versions():
+    return {n: package_version(p) for n, p in
+            (("Qt", "libqt6core6"), ("GNOME Clocks", "gnome-clocks"),
+             ("Alarm Clock", "alarm-clock-applet"))}
+
+
+def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over_work,
+           slow_server):
+    """The table's Markdown, the notes' lines and the packages' versions."""
+    names = [c.name for c in contenders]
+    table = Table(names)
+    startup_rows(table, args.launches, startup)
+    memory_rows(table, memory)
+    idle_rows(table, args.idle_s, memory)
+    arming_rows(table, memory, alerts)
+    if alerts is not None:
+        alert_rows(table, alerts, clock)
+    if over_work:
+        over_work_rows(table, over_work)
+    if wakeups is not None:
+        wakeup_rows(table, wakeups)
+    if loop is not None:
+        loop_rows(table, loop)
+    if slow_server:
+        slow_server_rows(table, slow_server)
+    return table.markdown(), notes_of(names, memory, alerts, clock), versions()
 
 
 METHOD = """\
