@@ -18,11 +18,11 @@ import time
 
 import measure
 import report
+from common import log
 from harness.media import make_tone_mp3
 from harness.desktops import OpenboxTrayer
 from harness.watchers import MapWatcher
 from load import LoadSampler
-from measure import log
 from programs import CannotRun, contenders
 
 FULL = dict(launches=10, idle_s=60, run_s=600, loop_s=20, over_work=15, slow_server=5)

@@ -6,10 +6,10 @@ left alone this long, a box left open that long), so they are fixed on purpose."
 import json
 import os
 import subprocess
-import sys
 import time
 
 import programs
+from common import log
 from harness.testcase import artifacts_dir
 from harness.usage import (font_rss, largest_rss, measure_usage, memory_kib, processes,
                            rss_kib)
@@ -25,10 +25,6 @@ BOX_OPEN_S = 1.2  # how long each alert box stays open
 KEY_GAP_S = 0.09
 TYPING_AROUND_S = 1.5
 TYPED = ("notes for the meeting\nand the plan " * 3)[:round(2 * TYPING_AROUND_S / KEY_GAP_S)]
-
-
-def log(*args):
-    print(time.strftime("%H:%M:%S"), *args, file=sys.stderr, flush=True)
 
 
 def failure(session, maps, what):

@@ -7,6 +7,7 @@ import platform
 import statistics
 from dataclasses import dataclass
 
+from common import mib
 from harness.processes import Processes
 
 
@@ -16,10 +17,6 @@ def ms(values):
 
 def fmt_ms(v):
     return f"{v:.0f} ms" if v >= 100 else f"{v:.1f} ms"
-
-
-def mib(kib):
-    return f"{kib / 1024:.1f} MiB"
 
 
 def ratio(ticora, peer, floor=0):

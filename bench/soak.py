@@ -38,14 +38,11 @@ from harness.processes import wait_for
 from harness.program import ALERT_TITLE, CLOCK_PREFIX, DISARMED, Program
 from harness.desktops import OpenboxTrayer
 from harness.usage import rss_kib
+from common import log, mib
 
 SLICE = 0.05
 PLAYING = 0.8  # share of slices above silence while music is heard
 CLOCK_FORMAT = "%Y-%m-%d %H:%M:%S"
-
-
-def log(*args):
-    print(time.strftime("%H:%M:%S"), *args, file=sys.stderr, flush=True)
 
 
 def figures(pid):
@@ -225,10 +222,6 @@ def week_run(binary, days, rate, result):
 
 
 # ---- the report -----------------------------------------------------------------------------
-
-def mib(kib):
-    return f"{kib / 1024:.1f} MiB"
-
 
 def report(args, hour, week):
     lines = ["# Soak: Ticora left running", "",
