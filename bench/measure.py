@@ -10,6 +10,7 @@ import time
 
 import programs
 from common import log
+from harness.helpers.client import helper_argv
 from harness.testcase import artifacts_dir
 from harness.usage import (font_rss, largest_rss, measure_usage, memory_kib, processes,
                            rss_kib)
@@ -20,6 +21,8 @@ from harness.work import Editor
 
 SETTLE_S = 5.0  # a program left alone this long before its memory is read
 BOX_OPEN_S = 1.2  # how long each alert box stays open
+# The plain sleeper beside the alert run wakes at the start of each slot this long.
+WAKEUP_SLOT_S = 0.01
 # Typing into another program around the due second: a key each KEY_GAP_S, from
 # TYPING_AROUND_S before it to as long after.
 KEY_GAP_S = 0.09
@@ -131,7 +134,7 @@ def alerts(session, maps, ticora, run_s, loop_s, music):
     records = []
     try:
         lateness = session.processes.start(
-            ["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "lateness.py")],
+            helper_argv("sleeper.py", "lateness", WAKEUP_SLOT_S),
             "lateness", session.env, session.log_dir, stdout=subprocess.PIPE)
         # Out of the way of the alert box, which is centred on the screen.
         session.move(app.window, 0, 0)

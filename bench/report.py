@@ -400,8 +400,8 @@ session bus and PulseAudio with a null sink, as the end-to-end tests run):
 - Clock line: every change of the clock line's pixels is caught through the X DAMAGE
   extension during the whole alert run (window shown); each wall-clock second must show
   exactly one change, and no text may come back.
-- Wake-up delay: a plain process (bench/lateness.py) sleeps to the start of each 10 ms
-  slot throughout the alert run, as the program sleeps to each second; how late it woke is
+- Wake-up delay: a plain process (tests/harness/helpers/sleeper.py) sleeps to the start of
+  each 10 ms slot throughout the alert run, as the program sleeps to each second; how late it woke is
   the machine's own delay, which the slowest alerts and armings cannot beat.
 - Alerts over work: a GTK editor (tests/harness/helpers/editor.py) covers the middle of the
   screen and has the focus, Ticora's window put aside; from 1.5 s before each due second to

@@ -12,8 +12,8 @@ Two runs, each on a headless desktop of its own, side by side:
 - a simulated week (--days) with the program's clocks sped up --rate times by libfaketime:
   idle days, armed and not, and a reminder some hours ahead on every other day. The clock
   line must show every second of the week once, and each reminder fire once. Beside it a plain
-  loop sleeps to each second of the same clock (ticker.py): the seconds it wakes too late to
-  see are what the machine's own delays cost at that speed.
+  loop sleeps to each second of the same clock (tests/harness/helpers/sleeper.py): the seconds
+  it wakes too late to see are what the machine's own delays cost at that speed.
 
     PYTHONPATH=tests bench/soak.py --binary build-bench/ticora --out bench/SOAK.md \
         [--minutes 60] [--days 7]
@@ -30,9 +30,9 @@ import traceback
 
 import psutil
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 from harness.a11y import NameChanges
 from harness.clock import fast_clock_env
+from harness.helpers.client import helper_argv
 from harness.media import make_tone_mp3
 from harness.processes import wait_for
 from harness.program import ALERT_TITLE, CLOCK_PREFIX, DISARMED, Program
@@ -168,7 +168,7 @@ def patiently(action, what):
 def week_run(binary, days, rate, result):
     with OpenboxTrayer() as s:
         app = Program(s, binary=binary, extra_env=fast_clock_env(rate))
-        ticker = s.processes.start(["/usr/bin/python3", os.path.join(HERE, "ticker.py")],
+        ticker = s.processes.start(helper_argv("sleeper.py", "count"),
                                    "ticker", dict(s.env, **fast_clock_env(rate)), s.log_dir,
                                    stdout=subprocess.PIPE)
         clock = ClockLine(s, app.pid)

@@ -17,7 +17,7 @@ class ClockLineWatch:
     def __init__(self, session, app):
         self._watcher = RegionWatcher(session, app.window, app.in_window(app.clock_line()))
         try:
-            self._ticker = Helper(session, f"second-ticker-{app.pid}", "second_ticker.py",
+            self._ticker = Helper(session, f"second-ticker-{app.pid}", "sleeper.py", "ticks",
                                   ready=WATCHER_START_S)
         except Exception:
             self._watcher.close()
