@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 Orvelle
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The real program in an unkind environment: no sound server, a tray host that starts after
-it, and the clock stepped while a reminder is armed. Each case checks what the user sees, and
-that the program goes on answering and keeps its state. (A second start in the same session
-brings the first forward: test_second_start.py.)"""
+"""The real program in an unkind environment: no sound server, and the clock stepped while a
+reminder is armed. Each case checks what the user sees, and that the program goes on answering
+and keeps its state. (A tray host that starts after the program: test_tray.py; a second start
+in the same session brings the first forward: test_second_start.py.)"""
 import datetime
 import os
 import time
@@ -38,32 +38,6 @@ class NoSoundServerTest(DesktopTestCase):
         self.assertNotIn("PULSE_SERVER", d.env)
         self.assertFalse(os.path.exists(os.path.join(d.env["XDG_RUNTIME_DIR"], "pulse",
                                                      "native")), "a sound server was started")
-
-
-class LateTrayHostTest(DesktopTestCase):
-    desktop_options = {"tray": False}
-
-    def test_minimise_waits_for_the_tray_host_to_come(self):
-        d = self.session
-        app = self.start()
-        window = app.window
-
-        def on_taskbar():
-            return (not d.x.is_viewable(window) and d.x.wm_state(window) == "Iconic"
-                    and window in d.x.client_list())
-
-        d.minimise(window)
-        wait_for(on_taskbar, what="the window minimised on the taskbar, there being no tray")
-        d.activate(window)
-        wait_for(lambda: d.is_shown(window), what="the window back from the taskbar")
-
-        d.start_tray()
-        wait_for(lambda: d.tray_icon(app.pid), what="the icon in the late tray")
-        d.minimise(window)
-        wait_for(lambda: d.is_hidden(window), what="the window put away in the tray")
-        d.click_tray(app.pid)
-        wait_for(lambda: d.is_shown(window), what="the tray icon's click to bring it back")
-        app.assert_alive()
 
 
 class ClockStepTest(DesktopTestCase):

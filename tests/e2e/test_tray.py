@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 Orvelle
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The real program on a headless desktop: minimising to the tray, the tray icon's toggle, an
-alert while the window is away, desktops without a tray host, and the credits link."""
+alert while the window is away, a desktop whose tray host comes only later, and the credits
+link."""
 import os
 import stat
 import tempfile
@@ -139,20 +140,35 @@ class TrayToggleTest(TrayTestCase):
 class NoTrayHostTest(TrayTestCase):
     desktop_options = {"tray": False}
 
-    def test_minimise_keeps_the_window_on_the_taskbar(self):
+    def test_taskbar_without_a_tray_host_then_the_tray_once_one_comes(self):
         s = self.session
+        wait_for(self.shown, what="the main window shown")
+        # No tray: minimising leaves the window on the taskbar, within the user's reach.
         s.minimise(self.window)
         wait_for(self.iconic, what="the window minimised on the taskbar")
         self.assertStays(self.iconic, "the minimised window stays within reach")
         s.activate(self.window)
         wait_for(self.shown, what="the window manager to bring the window back")
 
-    def test_a_tray_host_that_starts_later_gets_the_icon(self):
-        s = self.session
+        # A tray host comes while the window is minimised: one click on the icon brings the
+        # window back, the next puts it away.
+        s.minimise(self.window)
+        wait_for(self.iconic, what="the window minimised again, there being no tray yet")
         s.start_tray()
         wait_for(lambda: s.tray_icon(self.app.pid), what="the icon docked in the late tray")
         self.click_tray()
-        wait_for(self.hidden, what="the icon's left click to put the window away")
+        wait_for(self.shown, what="one click on the icon to bring the minimised window back")
+        self.click_tray()
+        wait_for(self.hidden, what="the icon's next left click to put the window away")
+        self.click_tray()
+        wait_for(self.shown, what="the icon's click to bring it back from the tray")
+
+        # From now on minimising puts the window away in the late tray.
+        s.minimise(self.window)
+        wait_for(self.hidden, what="the window put away in the tray")
+        self.click_tray()
+        wait_for(self.shown, what="the tray icon's click to bring it back")
+        self.app.assert_alive()
 
 
 class LinkTest(TrayTestCase):
