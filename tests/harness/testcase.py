@@ -49,17 +49,28 @@ class DesktopTestCase(unittest.TestCase):
         self.addCleanup(program.end)
         return program
 
-    def _evidence_of_failure(self):
-        outcome = getattr(self, "_outcome", None)
-        failed = outcome is not None and not outcome.success
-        if not failed:
-            return
-        name = self.id().rsplit(".", 2)[-2:]
-        path = os.path.join(artifacts_dir(), f"{'.'.join(name)}.png")
+    def fail_with_evidence(self, error, name):
+        """Fails with error and every process's log, leaving a screenshot of the screen as it
+        is now as <name>.png: for a test whose own cleanups (programs ended, windows closed)
+        would take away what shows the failure before the usual screenshot, taken after them."""
+        self._screenshot(name)
+        self._evidence_taken = True
+        raise AssertionError(f"{error}\n{self.session.log()}") from error
+
+    def _screenshot(self, name):
+        path = os.path.join(artifacts_dir(), f"{name}.png")
         try:
             self.session.screenshot(path)
         except Exception as error:  # the evidence must not hide the failure
             print(f"no screenshot: {error}", file=sys.stderr)
+        return path
+
+    def _evidence_of_failure(self):
+        outcome = getattr(self, "_outcome", None)
+        failed = outcome is not None and not outcome.success
+        if not failed or getattr(self, "_evidence_taken", False):
+            return
+        path = self._screenshot(".".join(self.id().rsplit(".", 2)[-2:]))
         print(f"screenshot: {path}\n{self.session.log()}", file=sys.stderr)
 
 
