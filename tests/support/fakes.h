@@ -21,7 +21,6 @@ public:
     {}
     QDateTime now() const override
     {
-        ++readings;
         const QDateTime reading = m_now;
         m_now = m_now.addMSecs(stepOnRead);
         return reading;
@@ -37,7 +36,6 @@ public:
         m_steadyMs += ms;
     }
 
-    mutable int readings = 0;
     // Moves the clock on by this much after each reading.
     qint64 stepOnRead = 0;
 

@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QTest>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 using namespace Qt::StringLiterals;
 using namespace ticora;
@@ -115,19 +116,40 @@ private Q_SLOTS:
         StartedFixture f;
         if (hiddenFirst)
             minimise(f, Route::WindowState);
+        // Checked before too: a window not yet hidden that the click wrongly hid would pass.
+        const auto asBefore
+            = [&] { return hiddenFirst ? isHidden(*f.platform) : isShown(*f.platform); };
+        QVERIFY(asBefore());
         f.tray->act(operationType);
         QCoreApplication::processEvents();
-        QVERIFY(hiddenFirst ? isHidden(*f.platform) : isShown(*f.platform));
+        QVERIFY(asBefore());
     }
 
+    // Both events that tell the program of a size change reach the same handler; in the normal
+    // state it must leave the window shown, normal and its size.
+    void sizeChangeInTheNormalStateLeavesTheWindowAlone_data()
+    {
+        QTest::addColumn<bool>("stateChange");
+        QTest::newRow("resize") << false;
+        QTest::newRow("window state change") << true;
+    }
     void sizeChangeInTheNormalStateLeavesTheWindowAlone()
     {
+        QFETCH(bool, stateChange);
         StartedFixture f;
         QWidget *window = f.platform->window();
-        QResizeEvent resize(window->size(), window->size());
-        QCoreApplication::sendEvent(window, &resize);
-        f.platform->setWindowState(0);
         QVERIFY(isShown(*f.platform));
+        const QSize size = window->size();
+        if (stateChange) {
+            QWindowStateChangeEvent change(Qt::WindowNoState);
+            QCoreApplication::sendEvent(window, &change);
+        } else {
+            QResizeEvent resize(size, size);
+            QCoreApplication::sendEvent(window, &resize);
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(isShown(*f.platform));
+        QCOMPARE(window->size(), size);
     }
 
     // Hiding a window with no notification area to come back from would lose it for good.
