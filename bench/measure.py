@@ -15,6 +15,7 @@ from harness.testcase import artifacts_dir
 from harness.usage import (font_rss, largest_rss, measure_usage, memory_kib, processes,
                            rss_kib)
 from harness.clock_line import ClockLineWatch
+from harness.processes import wait_for
 from harness.program import Program
 from harness.slow_server import SlowServer
 from harness.work import Editor
@@ -256,10 +257,18 @@ def alerts_over_work(session, maps, ticora, count, music):
             due = programs.arm_soon(session, maps, app, lead=4)
             session.activate(editor.window)
             time.sleep(max(0.0, due - TYPING_AROUND_S - time.time()))
+            given_before = len(editor.keys())
             typed = session.type_text(TYPED, KEY_GAP_S)
             alert = programs.wait_alert(maps, app, due)
             typed(timeout=2 * TYPING_AROUND_S + 5)
-            record = {"due": due, "box": None, "above": None}
+            try:
+                wait_for(lambda: len(editor.keys()) - given_before >= len(TYPED), timeout=3,
+                         what="the keys typed to reach the editor")
+            except AssertionError:
+                pass  # the keys that never came are counted as lost
+            record = {"due": due, "box": None, "above": None,
+                      "keys typed": len(TYPED),
+                      "keys lost": len(TYPED) - (len(editor.keys()) - given_before)}
             if alert is not None:
                 record["box"] = alert["t"] - due
                 frame, other = alert["frame"], session.x.top_of(editor.window)
@@ -270,7 +279,8 @@ def alerts_over_work(session, maps, ticora, count, music):
                 app.wait_ready()
                 programs.close_alert(session, maps, alert)
             records.append(record)
-            log(f"alert over work {len(records)}: box {record['box']}, above {record['above']}")
+            log(f"alert over work {len(records)}: box {record['box']}, above {record['above']}, "
+                f"keys lost {record['keys lost']} of {len(TYPED)}")
     except AssertionError as error:
         raise failure(session, maps, str(error)) from error
     finally:

@@ -72,6 +72,7 @@ TARGETS = {
     "arming": (Bound("max", "≤", 50, " ms"),),
     "alert box": (Bound("median", "≤", 10, " ms"), Bound("max", "≤", 30, " ms")),
     "alert above work": (Bound("median", "≤", 20, " ms"), Bound("missing", "=", 0)),
+    "keys lost": (Bound("", "=", 0),),
     "music": (Bound("median", "≤", 50, " ms"), Bound("max", "≤", 80, " ms"),
               Bound("silent", "=", 0)),
     "clock line": (Bound("skipped", "=", 0), Bound("doubled", "=", 0),
@@ -278,6 +279,11 @@ def over_work_rows(table, over_work):
                         f"began (min / median / max of {count})", "alert above work",
                         verdict("alert above work", figures)), TICORA,
               text + (f"; {missing} never above it" if missing else ""))
+    lost = sum(a["keys lost"] for a in over_work)
+    typed = sum(a["keys typed"] for a in over_work)
+    table.put(table.row(f"Keys typed into that program that did not reach it, of {typed} "
+                        f"across {len(over_work)} alerts", "keys lost",
+                        verdict("keys lost", {"": lost})), TICORA, f"{lost}")
 
 
 def wakeup_rows(table, wakeups):
@@ -409,7 +415,7 @@ session bus and PulseAudio with a null sink, as the end-to-end tests run):
   them.
   The box counts as above the editor from the first order of the top-level windows, as the X
   server keeps them, that has the box's frame above the editor's; once ready, it is closed
-  with Enter.
+  with Enter. A key typed counts as lost unless the editor reports it.
 - Alarm timer: an alert whose box is not mapped within its due second counts as skipped;
   a second box during the same alert as doubled.
 - Music loop: CPU time of the program, its player process and the player's decoder while

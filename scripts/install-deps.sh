@@ -10,7 +10,7 @@ set -euo pipefail
 
 build_and_run=(
     cmake ninja-build g++ make pkg-config
-    qt6-base-dev libgl-dev libxcb1-dev libxcb-dpms0-dev qt6-qpa-plugins
+    qt6-base-dev libgl-dev libxcb1-dev libxcb-dpms0-dev libxcb-screensaver0-dev qt6-qpa-plugins
     libpulse-dev libsndfile1-dev libseccomp-dev
     fonts-wqy-microhei python3-fonttools qt6-translations-l10n scdoc
 )

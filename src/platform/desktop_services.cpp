@@ -5,6 +5,7 @@
 
 #include "browser.h"
 #include "file_dialog.h"
+#include "idle_clock.h"
 #include "message_box.h"
 #include "player_process.h"
 #include "system_clock.h"
@@ -16,7 +17,7 @@ Services desktopServices()
 {
     auto clock = std::make_shared<SystemClock>();
     return {clock,
-            desktopMessageBox(clock),
+            desktopMessageBox(clock, desktopIdleClock()),
             desktopFileDialog(),
             std::make_unique<PlayerProcess>(PlayerProcess::playerExecutable()),
             desktopBrowser(),

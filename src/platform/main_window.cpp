@@ -102,24 +102,24 @@ void MainWindow::setShown(bool shown)
     m_hiddenInTray = !shown;
 }
 
-int MainWindow::state() const
+WindowState MainWindow::state() const
 {
     if (isMinimized())
-        return 2;
-    return isMaximized() ? 1 : 0;
+        return WindowState::Minimised;
+    return isMaximized() ? WindowState::Maximised : WindowState::Normal;
 }
 
-void MainWindow::setState(int state)
+void MainWindow::setState(WindowState state)
 {
     const Qt::WindowStates others = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     switch (state) {
-    case 2:
+    case WindowState::Minimised:
         setWindowState(others | Qt::WindowMinimized);
         break;
-    case 1:
+    case WindowState::Maximised:
         setWindowState(others | Qt::WindowMaximized);
         break;
-    default:
+    case WindowState::Normal:
         setWindowState(others);
         // Coming back from the tray, the window belongs in front of the others.
         if (isVisible()) {

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "window_state.h"
+
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
@@ -29,8 +31,8 @@ public:
     void setShown(bool shown);
     bool isHiddenInTray() const { return m_hiddenInTray; }
     // 0 normal, 1 maximised, 2 minimised.
-    int state() const;
-    void setState(int state);
+    WindowState state() const;
+    void setState(WindowState state);
 
 Q_SIGNALS:
     // The size or the window state (normal, minimised) changed.

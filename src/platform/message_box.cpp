@@ -4,6 +4,8 @@
 #include "message_box.h"
 
 #include "acknowledgement_guard.h"
+#include "idle_clock.h"
+#include "keyboard_handover.h"
 #include "screen_wake.h"
 #include "text_fitting.h"
 #include "x11_focus.h"
@@ -18,6 +20,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -115,16 +118,91 @@ private:
     bool m_guarding = true;
 };
 
+// Brings the keyboard to an alert's box that was shown without it, once the user has paused
+// (KeyboardHandover): asks the window manager for the focus each time the idle clock says so,
+// with the X server's time of then, until the box has it. A key the user types meanwhile keeps
+// the focus where it is, for the window manager compares the times; and GNOME decides a moment
+// after the request, with the time it came with, so one request is not enough.
+class KeyboardFollower final : public QObject {
+public:
+    KeyboardFollower(QWidget &box, IdleClock &idle)
+        : m_box(box)
+        , m_idle(idle)
+    {
+        m_nextReading.setSingleShot(true);
+        connect(&m_nextReading, &QTimer::timeout, this, &KeyboardFollower::read);
+        // Taken before the box shows and lights the screen, which the X server counts as the
+        // user's activity.
+        read();
+    }
+
+    void boxShown()
+    {
+        m_shown = true;
+        if (std::exchange(m_askWhenShown, false))
+            askForKeyboard();
+        else if (m_nextReading.isActive())
+            m_nextReading.start(KeyboardHandover::firstLookMs);
+    }
+
+private:
+    void read()
+    {
+        m_idle.read(this, [this](std::optional<qint64> idleMs) { step(idleMs); });
+    }
+
+    void step(std::optional<qint64> idleMs)
+    {
+        // Once the box has had the keyboard, the user's moving away from it is the user's.
+        if (m_shown && hasKeyboardFocus(m_box))
+            return;
+        const KeyboardHandover::Step step
+            = m_handover.afterReading(idleMs, m_shown && isBeneathTheActiveWindow(m_box));
+        switch (step) {
+        case KeyboardHandover::Step::AskForKeyboard:
+        case KeyboardHandover::Step::TakeKeyboard:
+            if (m_shown)
+                askForKeyboard(step == KeyboardHandover::Step::TakeKeyboard);
+            else
+                m_askWhenShown = true;
+            break;
+        case KeyboardHandover::Step::Wait:
+            break;
+        case KeyboardHandover::Step::GiveUp:
+            return;
+        }
+        m_nextReading.start(KeyboardHandover::readingGapMs);
+    }
+
+    void askForKeyboard(bool takeIt = false)
+    {
+        // Told until now that the box takes no keyboard, the window manager would not give it
+        // the focus when it mapped it, however it treats a new window.
+        if (QWindow *window = m_box.windowHandle())
+            window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        afterServerTimeTaken(m_box, [this, takeIt](quint32 now) {
+            askForFocus(m_box, now);
+            if (takeIt)
+                takeKeyboardFocus(m_box, now);
+        });
+    }
+
+    QWidget &m_box;
+    IdleClock &m_idle;
+    KeyboardHandover m_handover;
+    QTimer m_nextReading;
+    bool m_shown = false;
+    bool m_askWhenShown = false;
+};
+
 class DesktopMessageBox final : public MessageBox {
     static constexpr int minimumBoxWidth = 260;
     static constexpr int buildAheadDelayMs = 100;
-    // How often, and how many times, a box that comes unbidden asks again for the focus.
-    static constexpr int focusRequestGapMs = 100;
-    static constexpr int focusRequests = 20;
 
 public:
-    explicit DesktopMessageBox(std::shared_ptr<const Clock> clock)
+    DesktopMessageBox(std::shared_ptr<const Clock> clock, std::unique_ptr<IdleClock> idle)
         : m_clock(std::move(clock))
+        , m_idle(std::move(idle))
     {
         m_buildAhead.setSingleShot(true);
         // A box's build, and its window's, take milliseconds the due second should not wait
@@ -133,7 +211,7 @@ public:
         // loop has gone idle, so a build on its next pass would hold it up. A tenth of a second
         // later it is long drawn; an alert due sooner builds its own box.
         QObject::connect(&m_buildAhead, &QTimer::timeout, &m_buildAhead, [this] {
-            m_ready = build(m_readyStyle, m_readyTitle, true);
+            m_ready = build(BoxKind::Alert, m_readyTitle);
             m_ready->winId();
 #ifdef __GLIBC__
             // Building it takes some 800 KiB more on the heap than the box keeps, which glibc
@@ -143,51 +221,43 @@ public:
         });
     }
 
-    void prepare(int style, const QString &title) override
+    void prepareAlert(const QString &title) override
     {
         m_ready.reset();
-        m_readyStyle = style;
         m_readyTitle = title;
         m_buildAhead.start(buildAheadDelayMs);
     }
 
-    int show(const QString &text, int style, const QString &title) override
+    void showAlert(const QString &text, const QString &title) override
     {
-        // The box asked for ahead is one that comes unbidden; any other answers the user.
-        const bool unbidden = m_readyStyle == style && m_readyTitle == title;
         // Taken out before it shows, so that a box opened while this one waits builds its own.
         std::unique_ptr<QMessageBox> box;
-        if (unbidden) {
+        if (title == m_readyTitle) {
             m_buildAhead.stop();
             box = std::move(m_ready);
         }
         if (!box)
-            box = build(style, title, unbidden);
-        // A box grows with its text, beyond the screen if need be, and its OK button with it:
-        // a reminder of a whole page could then never be acknowledged. What does not fit is
-        // shown in part, and whole in the details, which scroll.
-        const QFontMetrics metrics(box->font());
-        const QSize screen = box->screen()->availableGeometry().size();
-        const QString beginning = beginningThatFits(
-            text, [&](const QString &shown) { return fitsMessageBox(shown, metrics, screen); });
-        box->setText(beginning);
-        if (beginning != text)
-            box->setDetailedText(text);
-        if (unbidden)
-            runUnbidden(*box);
-        else
-            box->exec();
-        // OK is its only answer, the details button only shows the text: however the box was
-        // closed, that was the answer.
-        return 0;
+            box = build(BoxKind::Alert, title);
+        setText(*box, text);
+        runAlert(*box);
+    }
+
+    void showError(const QString &text, const QString &title) override
+    {
+        const std::unique_ptr<QMessageBox> box = build(BoxKind::Error, title);
+        setText(*box, text);
+        box->exec();
     }
 
 private:
-    static std::unique_ptr<QMessageBox> build(int style, const QString &title, bool unbidden)
+    enum class BoxKind { Alert, Error };
+
+    static std::unique_ptr<QMessageBox> build(BoxKind kind, const QString &title)
     {
+        const bool alert = kind == BoxKind::Alert;
         // The box has no parent so that it shows even while the window sits in the tray.
-        auto box = std::make_unique<QMessageBox>(style == 16 ? QMessageBox::Critical
-                                                             : QMessageBox::Information,
+        auto box = std::make_unique<QMessageBox>(alert ? QMessageBox::Information
+                                                       : QMessageBox::Critical,
                                                  title, QString(), QMessageBox::Ok);
         box->setTextFormat(Qt::PlainText);
         // Sized to its text alone, a short reminder makes a box so narrow that the window
@@ -197,55 +267,62 @@ private:
                           grid->columnCount());
         box->setWindowModality(Qt::ApplicationModal);
         // Set before its window is made: on a window that exists already, Qt makes it anew.
-        box->setWindowFlag(Qt::WindowStaysOnTopHint, unbidden);
+        box->setWindowFlag(Qt::WindowStaysOnTopHint, alert);
+        box->setWindowFlag(Qt::WindowDoesNotAcceptFocus, alert);
         box->setWindowIcon(QApplication::windowIcon());
         box->ensurePolished();
         return box;
     }
 
-    // As exec() does, but the box is shown only once the program knows the X server's present
-    // time, so that the window manager lets it in front of the program the user is at work in.
-    // A key the user types meanwhile may still keep the focus from it: GNOME decides a moment
-    // after the box is mapped, with the time it was mapped with. So it asks again, each time
-    // with the time of then, until it has the focus.
-    void runUnbidden(QMessageBox &box)
+    // A box grows with its text, beyond the screen if need be, and its OK button with it: a
+    // reminder of a whole page could then never be acknowledged. What does not fit is shown in
+    // part, and whole in the details, which scroll.
+    static void setText(QMessageBox &box, const QString &text)
+    {
+        const QFontMetrics metrics(box.font());
+        const QSize screen = box.screen()->availableGeometry().size();
+        const QString beginning = beginningThatFits(
+            text, [&](const QString &shown) { return fitsMessageBox(shown, metrics, screen); });
+        box.setText(beginning);
+        if (beginning != text)
+            box.setDetailedText(text);
+    }
+
+    // As exec() does, but the box is shown without the keyboard, which it takes only once the
+    // user has paused, and only once the program knows the X server's present time, so that
+    // the window manager lets it in front of the program the user is at work in.
+    void runAlert(QMessageBox &box)
     {
         box.winId();
         QEventLoop loop;
         QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
         std::unique_ptr<GuardedBox> guard;
-        QTimer askAgain;
-        askAgain.setInterval(focusRequestGapMs);
-        int requestsLeft = focusRequests;
-        QObject::connect(&askAgain, &QTimer::timeout, &box, [&] {
-            if (hasKeyboardFocus(box) || --requestsLeft < 0) {
-                askAgain.stop();
-                return;
-            }
-            afterServerTimeTaken(box, [&box](quint32 now) { askForFocus(box, now); });
-        });
+        std::unique_ptr<KeyboardFollower> keyboard;
         afterServerTimeTaken(box, [&](quint32) {
+            keyboard = std::make_unique<KeyboardFollower>(box, *m_idle);
             guard = std::make_unique<GuardedBox>(box, *m_clock);
+            box.setAttribute(Qt::WA_ShowWithoutActivating);
             box.show();
             wakeTheScreen();
-            askAgain.start();
+            keyboard->boxShown();
         });
         loop.exec(QEventLoop::DialogExec);
     }
 
     std::shared_ptr<const Clock> m_clock;
-    // The box the next show() of this style and title opens, built and given its window ahead.
+    std::unique_ptr<IdleClock> m_idle;
+    // The alert's box for that title, built and given its window ahead.
     std::unique_ptr<QMessageBox> m_ready;
-    int m_readyStyle = 0;
     QString m_readyTitle;
     QTimer m_buildAhead;
 };
 
 } // namespace
 
-std::unique_ptr<MessageBox> desktopMessageBox(std::shared_ptr<const Clock> clock)
+std::unique_ptr<MessageBox> desktopMessageBox(std::shared_ptr<const Clock> clock,
+                                              std::unique_ptr<IdleClock> idle)
 {
-    return std::make_unique<DesktopMessageBox>(std::move(clock));
+    return std::make_unique<DesktopMessageBox>(std::move(clock), std::move(idle));
 }
 
 } // namespace ticora

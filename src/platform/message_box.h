@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "idle_clock.h"
 #include "services.h"
 
 #include <memory>
@@ -10,9 +11,12 @@
 namespace ticora {
 
 // Qt's message box, kept above other windows. A box built ahead with prepare() comes at a
-// moment of its own, not in answer to the user: it is brought in front of the program the user
-// is at work in, and answers no key or click until the user has paused (AcknowledgementGuard),
-// its OK greyed until then. The clock tells how long it has been up.
-std::unique_ptr<MessageBox> desktopMessageBox(std::shared_ptr<const Clock> clock);
+// moment of its own, not in answer to the user: it shows in front of the program the user is
+// at work in without taking the keyboard from it, and takes the keyboard once the idle clock
+// says the user has paused (KeyboardHandover). Until the user has paused, it answers no key or
+// click that reaches it all the same (AcknowledgementGuard), its OK greyed meanwhile. The clock
+// tells how long it has been up.
+std::unique_ptr<MessageBox> desktopMessageBox(std::shared_ptr<const Clock> clock,
+                                              std::unique_ptr<IdleClock> idle);
 
 } // namespace ticora

@@ -144,7 +144,7 @@ void Platform::showWindow()
 void Platform::bringWindowToFront()
 {
     m_window->setShown(true);
-    m_window->setState(0);
+    m_window->setState(WindowState::Normal);
     // The request to start came from the user a moment ago: the window manager may let the
     // window take the focus as of the X server's present time, where Qt's would be old.
     afterServerTimeTaken(*m_window, [window = m_window.get()](quint32 serverTime) {
@@ -215,15 +215,15 @@ void Platform::bringBackIfTrayGone()
     if (!m_window->isHiddenInTray() || m_services.tray->hostAvailable())
         return;
     m_window->setShown(true);
-    m_window->setState(0);
+    m_window->setState(WindowState::Normal);
 }
 
-int Platform::windowState() const
+WindowState Platform::windowState() const
 {
     return m_window->state();
 }
 
-void Platform::setWindowState(int state)
+void Platform::setWindowState(WindowState state)
 {
     m_window->setState(state);
 }
@@ -233,16 +233,22 @@ QDateTime Platform::now() const
     return m_timers.now();
 }
 
-int Platform::messageBox(const QString &text, int style, const QString &title)
+void Platform::prepareAlert(const QString &title)
+{
+    m_services.messageBox->prepareAlert(title);
+}
+
+void Platform::showAlert(const QString &text, const QString &title)
 {
     // What runs while the box waits lives in the present, however late the tick that opened it.
     const auto present = m_timers.present();
-    return m_services.messageBox->show(text, style, title);
+    m_services.messageBox->showAlert(text, title);
 }
 
-void Platform::prepareMessageBox(int style, const QString &title)
+void Platform::showError(const QString &text, const QString &title)
 {
-    m_services.messageBox->prepare(style, title);
+    const auto present = m_timers.present();
+    m_services.messageBox->showError(text, title);
 }
 
 void Platform::showFileDialog(const QString &name)
@@ -286,10 +292,10 @@ bool Platform::isTrayAvailable() const
     return m_services.tray->hostAvailable();
 }
 
-void Platform::setThemedLook(int style)
+void Platform::setThemedLook(LookStyle style)
 {
     // The one look on offer is the toolkit's own themed style, the same on every desktop.
-    if (style != 1)
+    if (style != LookStyle::Themed)
         return;
     if (QStyle *fusion = QStyleFactory::create(u"Fusion"_s))
         QApplication::setStyle(fusion);

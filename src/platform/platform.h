@@ -6,6 +6,7 @@
 #include "controls.h"
 #include "services.h"
 #include "timer_schedule.h"
+#include "window_state.h"
 
 #include <QObject>
 #include <QString>
@@ -21,6 +22,9 @@ namespace ticora {
 
 class MainWindow;
 class SecondPulse;
+
+// The looks setThemedLook() offers: one, the toolkit's own themed style.
+enum class LookStyle { Themed };
 
 // The only door to the toolkit. The window builder creates the controls through it; handlers
 // then reach them only by name, and reach the clock, dialogs, player, browser and tray only
@@ -83,20 +87,22 @@ public:
     void setInterval(const QString &timer, int intervalMs);
     QString fileName(const QString &fileDialog) const;
 
-    // The main window: visible, and its state (0 normal, 1 maximised, 2 minimised). Showing a
-    // hidden window brings it back in the normal state. Should the notification area go away
-    // while the window is hidden, the window comes back by itself on the next second.
+    // The main window: visible, and its state. Showing a hidden window brings it back in the
+    // normal state. Should the notification area go away while the window is hidden, the
+    // window comes back by itself on the next second.
     bool isWindowVisible() const;
     void setWindowVisible(bool visible);
-    int windowState() const;
-    void setWindowState(int state);
+    WindowState windowState() const;
+    void setWindowState(WindowState state);
 
     // Services.
     // The clock; while a missed second is ticked late, that second.
     QDateTime now() const;
-    int messageBox(const QString &text, int style, const QString &title);
-    // Builds ahead the box the next messageBox() of this style and title opens.
-    void prepareMessageBox(int style, const QString &title);
+    // The alert's box, built ahead with prepareAlert() and shown with showAlert(), and the box
+    // that tells the user of an error; each show returns once its box is closed.
+    void prepareAlert(const QString &title);
+    void showAlert(const QString &text, const QString &title);
+    void showError(const QString &text, const QString &title);
     // Shows the file dialog modally; its file name then holds the choice, or the empty text
     // when the dialog was cancelled.
     void showFileDialog(const QString &name);
@@ -107,8 +113,8 @@ public:
     void openWebAddress(const QString &address);
     void installTrayIcon(const QString &toolTip, const QString &toggleEntry);
     bool isTrayAvailable() const;
-    // Switches the controls to the desktop's themed look.
-    void setThemedLook(int style);
+    // Switches the controls to a themed look.
+    void setThemedLook(LookStyle style);
 
     // For the window builder's checks, tests and screenshots.
     QWidget *window() const;

@@ -25,19 +25,20 @@ public:
     virtual qint64 steadyMs() const = 0;
 };
 
+// Boxes with an OK button only, modal: each show returns once its box is closed, events
+// dispatched meanwhile. However the box was closed, the answer was OK.
 class MessageBox {
 public:
     virtual ~MessageBox() = default;
-    // Modal: returns once the box is closed; events keep being dispatched meanwhile.
-    // Returns the answer, 0 for the OK button: with OK its only button (styles 16 and 64),
-    // however the box was closed, that is the answer.
-    virtual int show(const QString &text, int style, const QString &title) = 0;
-    // Builds ahead, in the background, the box that the next show() of this style and title
-    // opens, so that the box then has only its text to take before it appears. Such a box
-    // comes at a moment of its own rather than in answer to the user, who may be at work in
-    // another program: it shows in front of it, and is not closed by keys and clicks meant for
-    // it.
-    virtual void prepare(int style, const QString &title) = 0;
+    // Builds ahead, in the background, the alert's box: an information box with that title,
+    // so that the alert then has only its text to take before it appears.
+    virtual void prepareAlert(const QString &title) = 0;
+    // The alert comes at a moment of its own rather than in answer to the user, who may be at
+    // work in another program: it shows in front of it, and is not closed by keys and clicks
+    // meant for it. Shows the box prepared for that title, or builds one.
+    virtual void showAlert(const QString &text, const QString &title) = 0;
+    // An error box, in answer to the user's own action.
+    virtual void showError(const QString &text, const QString &title) = 0;
 };
 
 class FileDialog {
@@ -53,6 +54,9 @@ public:
     // Gets ready to play the file, so that a play() of it later starts promptly; the empty path
     // has nothing to get ready for. Shows nothing, whatever the file.
     virtual void prepare(const QString &path) = 0;
+    // A count of loops that repeats the music until stop().
+    static constexpr int untilStopped = -1;
+
     // Starts playing in the background and returns at once; loops < 0 repeats until stop().
     virtual void play(int loops, const QString &path) = 0;
     virtual void stop() = 0;

@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <vector>
+
 namespace ticora {
 
 namespace {
@@ -74,6 +77,43 @@ private:
     QTimer m_taken;
     QTimer m_patience;
 };
+
+// The windows a property of the root window lists, in its order.
+std::vector<xcb_window_t> rootWindows(xcb_connection_t *connection, xcb_atom_t property)
+{
+    constexpr uint32_t mostWindows = 4096;
+    const XReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, false, rootWindow(connection), property,
+                                                XCB_ATOM_WINDOW, 0, mostWindows),
+                               nullptr),
+        &std::free);
+    if (!reply || reply->format != 32)
+        return {};
+    const auto *first = static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+    return {first, first + xcb_get_property_value_length(reply.get()) / sizeof(xcb_window_t)};
+}
+
+// Gives the window the user time of the request: a window shown without the focus carries 0,
+// which KWin takes for a window that never wants it, whatever the request's own time.
+void stampUserTime(xcb_connection_t *connection, xcb_window_t window, quint32 serverTime)
+{
+    static const xcb_atom_t userTime = internAtom(connection, "_NET_WM_USER_TIME");
+    static const xcb_atom_t userTimeWindow = internAtom(connection, "_NET_WM_USER_TIME_WINDOW");
+    if (serverTime == XCB_CURRENT_TIME)
+        return;
+    const XReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, false, window, userTimeWindow, XCB_ATOM_WINDOW, 0, 1),
+            nullptr),
+        &std::free);
+    xcb_window_t holder = window;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4)
+        holder = *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, holder, userTime, XCB_ATOM_CARDINAL, 32,
+                        1, &serverTime);
+}
 #endif
 
 } // namespace
@@ -100,6 +140,7 @@ void askForFocus(QWidget &window, quint32 serverTime)
     // As Qt asks, but with the time given rather than Qt's, and whether or not Qt has yet
     // heard that the window is mapped.
     if (xcb_connection_t *connection = qtX11Connection()) {
+        stampUserTime(connection, xcb_window_t(window.winId()), serverTime);
         static const xcb_atom_t activeWindow = internAtom(connection, "_NET_ACTIVE_WINDOW");
         constexpr uint32_t fromApplication = 1;
         xcb_client_message_event_t request{};
@@ -122,6 +163,23 @@ void askForFocus(QWidget &window, quint32 serverTime)
     window.activateWindow();
 }
 
+void takeKeyboardFocus(QWidget &window, quint32 serverTime)
+{
+#if QT_CONFIG(xcb)
+    if (xcb_connection_t *connection = qtX11Connection()) {
+        if (!window.isVisible())
+            return;
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window.winId()),
+                            serverTime);
+        xcb_flush(connection);
+        return;
+    }
+#else
+    Q_UNUSED(serverTime);
+#endif
+    window.activateWindow();
+}
+
 bool hasKeyboardFocus(QWidget &window)
 {
 #if QT_CONFIG(xcb)
@@ -134,6 +192,27 @@ bool hasKeyboardFocus(QWidget &window)
     }
 #endif
     return window.isActiveWindow();
+}
+
+bool isBeneathTheActiveWindow(QWidget &window)
+{
+#if QT_CONFIG(xcb)
+    if (xcb_connection_t *connection = qtX11Connection()) {
+        static const xcb_atom_t active = internAtom(connection, "_NET_ACTIVE_WINDOW");
+        static const xcb_atom_t stacking = internAtom(connection, "_NET_CLIENT_LIST_STACKING");
+        const std::vector<xcb_window_t> focused = rootWindows(connection, active);
+        // From the bottom up.
+        const std::vector<xcb_window_t> stacked = rootWindows(connection, stacking);
+        if (focused.empty())
+            return false;
+        const auto self = std::find(stacked.begin(), stacked.end(), xcb_window_t(window.winId()));
+        const auto other = std::find(stacked.begin(), stacked.end(), focused.front());
+        return self != stacked.end() && other != stacked.end() && other > self;
+    }
+#else
+    Q_UNUSED(window);
+#endif
+    return false;
 }
 
 } // namespace ticora

@@ -27,7 +27,15 @@ void afterServerTimeTaken(QWidget &window, std::function<void(quint32 serverTime
 // Asks the window manager for the focus for a shown window, as of that server time.
 void askForFocus(QWidget &window, quint32 serverTime);
 
+// Gives a shown window the keyboard focus itself, as of that server time, for a window manager
+// that does not answer the request.
+void takeKeyboardFocus(QWidget &window, quint32 serverTime);
+
 // Whether the window has the keyboard focus, as the X server has it.
 bool hasKeyboardFocus(QWidget &window);
+
+// Whether the window manager stacks the window with the focus above this one. Where a
+// full-screen window has the focus, some keep it above every other but the one with the focus.
+bool isBeneathTheActiveWindow(QWidget &window);
 
 } // namespace ticora

@@ -11,9 +11,10 @@ namespace ticora {
 
 namespace {
 
-// The alert: an information box titled with the program's name.
-constexpr int alertStyle = 64;
+// The alert's box is titled with the program's name.
 constexpr QStringView alertTitle = u"Ticora";
+// Armed, the alarm's timer looks at the clock every second.
+constexpr int armedIntervalMs = 1000;
 
 bool isArmed(Platform &platform)
 {
@@ -47,17 +48,17 @@ void onArmClicked(Platform &platform)
 {
     for (const QString &box : {u"编辑框1"_s, u"编辑框2"_s, u"编辑框3"_s, u"编辑框4"_s}) {
         if (platform.content(box).isEmpty()) {
-            platform.messageBox(u"请输入完整信息！"_s, 16, u"错误"_s);
+            platform.showError(u"请输入完整信息！"_s, u"错误"_s);
             return;
         }
     }
-    platform.setInterval(u"时钟1"_s, 1000);
+    platform.setInterval(u"时钟1"_s, armedIntervalMs);
     platform.setDisabled(u"按钮1"_s, true);
     platform.setDisabled(u"按钮2"_s, false);
     // Getting the player and the box ready now leaves only starting the music and showing the
     // text to the due second, which reads both afresh all the same.
     platform.prepareMusic(platform.content(u"编辑框5"_s));
-    platform.prepareMessageBox(alertStyle, alertTitle.toString());
+    platform.prepareAlert(alertTitle.toString());
 }
 
 void onDisarmClicked(Platform &platform)
@@ -88,8 +89,8 @@ void onAlarmTick(Platform &platform)
 
     const QString music = platform.content(u"编辑框5"_s);
     if (!music.isEmpty())
-        platform.playMusic(-1, music);
-    platform.messageBox(platform.content(u"编辑框4"_s), alertStyle, alertTitle.toString());
+        platform.playMusic(MusicPlayer::untilStopped, music);
+    platform.showAlert(platform.content(u"编辑框4"_s), alertTitle.toString());
     // However the box was closed, the music stops with it: an alarm that goes on playing
     // after its box is gone has no way left to be silenced.
     platform.stopMusic();

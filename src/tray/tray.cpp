@@ -9,8 +9,7 @@ namespace ticora {
 
 namespace {
 
-constexpr int normal = 0;
-constexpr int minimised = 2;
+// The tray's operation type for a left click.
 constexpr int leftClick = 1;
 
 } // namespace
@@ -19,7 +18,7 @@ void onWindowSizeChanged(Platform &platform)
 {
     // Without a notification area nothing could bring a hidden window back, so there it
     // stays minimised on the taskbar instead.
-    if (platform.windowState() == minimised && platform.isTrayAvailable())
+    if (platform.windowState() == WindowState::Minimised && platform.isTrayAvailable())
         platform.setWindowVisible(false);
 }
 
@@ -29,13 +28,13 @@ void onTrayEvent(Platform &platform, int operationType)
         return;
     // A window minimised while there was no notification area waits on the taskbar; once an
     // icon can be clicked, that window counts as put away and the click brings it back.
-    if (!platform.isWindowVisible() || platform.windowState() == minimised) {
+    if (!platform.isWindowVisible() || platform.windowState() == WindowState::Minimised) {
         platform.setWindowVisible(true);
-        platform.setWindowState(normal);
+        platform.setWindowState(WindowState::Normal);
     } else {
         // Minimising is enough: the size-changed event then hides the window.
         platform.setWindowVisible(true);
-        platform.setWindowState(minimised);
+        platform.setWindowState(WindowState::Minimised);
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include "window_definition.h"
 
-#include "app/startup.h"
+#include "clock/clock_line.h"
 #include "credits/credits.h"
 #include "reminder/reminder.h"
 #include "tray/tray.h"

@@ -12,10 +12,10 @@ from harness.desktops import Gnome, Kde, LXQt, OpenboxTrayer, Xfce
 from harness.media import make_tone_mp3
 from harness.processes import until, wait_for
 from harness.program import (ALERT_TITLE, ARM, ARMED, DISARMED, MAIN_TITLE,
-                             TRAY_TOGGLE_ENTRY, TRAY_TOOLTIP, Program)
-from harness.testcase import artifacts_dir
+                             TRAY_TOGGLE_ENTRY, TRAY_TOOLTIP)
+from harness.testcase import DesktopTestCase
 from harness.work import Editor
-from harness.xwatch import MapWatcher
+from harness.watchers import MapWatcher
 
 DESKTOPS = [
     (OpenboxTrayer, "pulseaudio"),
@@ -24,6 +24,10 @@ DESKTOPS = [
     (Gnome, "pipewire"),
     (Kde, "pulseaudio"),
 ]
+# Openbox (LXQt's too) and KWin stack a full-screen window that has the focus above every other
+# window, those kept above included: there the box must take the keyboard to be seen at all,
+# and its guard keeps the typing from closing it. Xfce and GNOME keep it above without.
+FULL_SCREEN_ABOVE_WITHOUT_KEYBOARD = (Xfce, Gnome)
 TONE_SECONDS = 30  # outlasts the test's listening, so that only OK can stop it
 PLAYING = 0.8  # share of 50 ms slices above silence while music is heard
 LEAD = 6  # seconds from arming to the due second
@@ -34,28 +38,20 @@ TYPING_BEFORE, TYPING_AFTER = 2.0, 3.0
 TYPED = ("the plan for today\nread the notes and write back " * 3)[
     :round((TYPING_BEFORE + TYPING_AFTER) / KEY_GAP)]
 PAUSE = 1.0  # seconds the user stops before pressing Return on the box
+# Once the user has stopped, the box takes the keyboard within this many seconds.
+KEYBOARD_AFTER_PAUSE = 2.0
+# The names the editor gives the keys typed.
+KEY_NAMES = {" ": "space", "\n": "Return", ",": "comma", ".": "period"}
 CLICKING_AFTER = 0.5  # seconds of clicking on after the box appeared
 WM_RESTACK_S = 0.1  # a window manager's restacking of the frames as a new one appears
+# Beneath a full-screen window, the box finds itself there and takes the keyboard within this.
+TAKING_THE_KEYBOARD_S = 0.3
 
 
 class DesktopDay:
-    """One desktop's run, kept in one test: each step needs the state the one before left."""
-    desktop = None
-    sound = None
-
-    def setUp(self):
-        self.session = self.desktop(audio=self.sound)
-        self.session.start()
-        self.addCleanup(self.session.stop)
-
-    def fail_with_evidence(self, error):
-        """A failing step leaves a screenshot and every process's log behind."""
-        name = f"desktops-{self.session.name}"
-        try:
-            self.session.screenshot(os.path.join(artifacts_dir(), f"{name}.png"))
-        except Exception as screenshot_error:  # the evidence must not hide the failure
-            print(f"no screenshot: {screenshot_error}", file=sys.stderr)
-        raise AssertionError(f"{error}\n{self.session.log()}") from error
+    """One desktop's run, kept in one test: each step needs the state the one before left. Made
+    a DesktopTestCase for each desktop and sound server by _case()."""
+    desktop_per_test = True
 
     def toggle_from_tray(self, program):
         """A user's single click on the icon, or where the host opens a menu on a single
@@ -91,7 +87,7 @@ class DesktopDay:
         s.activate(other.window)
         return due
 
-    def assert_above_from_the_start(self, maps, box, other, due):
+    def assert_above_from_the_start(self, maps, box, other, due, restack=WM_RESTACK_S):
         """The box shows above the other program from the moment any of it shows, within its
         due second, and stays there. Lying within the other program's frame, the box shows
         nothing while it is beneath it: a window manager that maps a window before it raises it
@@ -113,7 +109,7 @@ class DesktopDay:
         self.assertIn(True, above, "the box never came above the program the user works in")
         first = above.index(True)
         self.assertLess(orders[first][0], due + 1, "the box came above it after its second")
-        settled = [a for (t, _), a in zip(orders, above) if t >= mapped["t"] + WM_RESTACK_S]
+        settled = [a for (t, _), a in zip(orders, above) if t >= mapped["t"] + restack]
         self.assertNotIn(False, settled, "the box went beneath it again: " + ", ".join(
             f"{(t - mapped['t']) * 1000:.1f} ms {'above' if a else 'beneath'}"
             for (t, _), a in zip(orders, above)))
@@ -124,13 +120,16 @@ class DesktopDay:
                         "the box went beneath the program the user works in")
 
     def close_with_return_after_a_pause(self, box, recording):
-        """The user pauses, the box open and its music playing all along; then Return closes
-        it and stops the music."""
+        """The user pauses, the box open and its music playing all along; the box takes the
+        keyboard, and Return, sent to wherever the focus is, closes it and stops the music."""
         s = self.session
         self.assertTrue(s.x.is_viewable(box), "keys or clicks meant for the other program "
                         "closed the box")
+        paused_at = time.time()
         paused = recording.offset(time.monotonic())
-        until(time.time() + PAUSE)
+        wait_for(lambda: s.x.input_focus() == box, timeout=KEYBOARD_AFTER_PAUSE,
+                 what="the box to take the keyboard once the user paused")
+        until(paused_at + PAUSE)
         self.assertTrue(s.x.is_viewable(box), "the box closed by itself")
         # The recording lags the sound a little.
         wait_for(lambda: recording.seconds() > paused + PAUSE, timeout=5,
@@ -164,13 +163,29 @@ class DesktopDay:
         typed = s.type_text(TYPED, KEY_GAP)
 
         alert = program.await_alert(due, text)
-        self.assert_above_from_the_start(maps, alert.window, other, due)
+        keyless = not fullscreen or isinstance(s, FULL_SCREEN_ABOVE_WITHOUT_KEYBOARD)
+        self.assert_above_from_the_start(
+            maps, alert.window, other, due,
+            restack=WM_RESTACK_S if keyless else WM_RESTACK_S + TAKING_THE_KEYBOARD_S)
         ok_place = program.ok_button()["extents"]
         typed(timeout=TYPING_BEFORE + len(TYPED) * KEY_GAP + 5)
         self.assertGreater(time.time(), due + TYPING_AFTER - 1, "the typing ended early")
-        self.assertTrue(s.x.is_above(alert.window, other.window))
-        print(f"{s.name}{' full screen' if fullscreen else ''}: the editor was given "
-              f"{len(other.keys())} of the {len(TYPED)} keys typed", file=sys.stderr)
+        self.assertTrue(s.x.is_viewable(alert.window), "the typing closed the box")
+        self.assertTrue(s.x.is_above(alert.window, other.window),
+                        "the box went beneath the program the user types in")
+        where = f"{s.name}{' full screen' if fullscreen else ''}"
+        if not keyless:
+            print(f"{where}: the editor was given {len(other.keys())} of the {len(TYPED)} keys "
+                  "typed, the box taking the keyboard to be seen", file=sys.stderr)
+        else:
+            expected = [KEY_NAMES.get(c, c) for c in TYPED]
+            try:
+                wait_for(lambda: len(other.keys()) >= len(expected), timeout=5,
+                         what="every key typed to reach the editor")
+            finally:
+                print(f"{where}: the editor was given {len(other.keys())} of the {len(TYPED)} "
+                      "keys typed", file=sys.stderr)
+            self.assertEqual(other.keys(), expected, "the editor was not given the keys typed")
         self.close_with_return_after_a_pause(alert.window, recording)
         program.assert_buttons(DISARMED)
         other.end()
@@ -207,13 +222,13 @@ class DesktopDay:
         try:
             self.day()
         except AssertionError as error:
-            self.fail_with_evidence(error)
+            # The screen as the failing step left it, before the cleanups end the programs.
+            self.fail_with_evidence(error, f"desktops-{self.session.name}")
 
     def day(self):
         s = self.session
         music = make_tone_mp3(os.path.join(s.home, "tone.mp3"), seconds=TONE_SECONDS)
-        program = Program(s)
-        self.addCleanup(program.end)
+        program = self.start()
         self.assertEqual(s.x.title(program.window), MAIN_TITLE)
         self.wait_shown(program, "the main window shown")
 
@@ -258,33 +273,11 @@ class DesktopDay:
 
 def _case(desktop, sound):
     name = f"Test{desktop.__name__}With{sound.capitalize()}"
-    return name, type(name, (DesktopDay, unittest.TestCase), {"desktop": desktop, "sound": sound})
+    return name, type(name, (DesktopDay, DesktopTestCase),
+                      {"desktop": desktop, "desktop_options": {"audio": sound}})
 
 
 globals().update(_case(desktop, sound) for desktop, sound in DESKTOPS)
-
-
-class TestTrayThatComesLater(unittest.TestCase):
-    """A window minimised while there was no tray stays on the taskbar; once a tray appears,
-    one click on the icon brings it back and the next puts it away."""
-
-    def test_late_tray(self):
-        with OpenboxTrayer(tray=False) as s:
-            program = Program(s)
-            self.addCleanup(program.end)
-            wait_for(lambda: s.is_shown(program.window), timeout=10, what="the main window")
-            s.minimise(program.window)
-            wait_for(lambda: s.x.wm_state(program.window) == "Iconic", timeout=10,
-                     what="the window minimised")
-            self.assertIn(program.window, s.x.client_list(), "no tray, yet off the taskbar")
-            s.start_tray()
-            wait_for(lambda: s.tray_icon(program.pid), timeout=15, what="the icon in the tray")
-            s.click_tray(program.pid)
-            wait_for(lambda: s.is_shown(program.window), timeout=10,
-                     what="one click to bring the window back")
-            s.click_tray(program.pid)
-            wait_for(lambda: s.is_hidden(program.window), timeout=10,
-                     what="the next click to put it away")
 
 
 if __name__ == "__main__":

@@ -44,9 +44,12 @@ private:
     qint64 m_steadyMs = 0;
 };
 
+// Which of its boxes the program showed.
+enum class BoxKind { Alert, Error };
+
 struct ShownBox {
     QString text;
-    int style;
+    BoxKind kind;
     QString title;
     bool operator==(const ShownBox &) const = default;
 };
@@ -54,22 +57,31 @@ struct ShownBox {
 // Records each box; whileOpen runs "inside" it, as the event loop would while a real box waits.
 class FakeMessageBox final : public MessageBox {
 public:
-    int show(const QString &text, int style, const QString &title) override
+    void prepareAlert(const QString &title) override
     {
-        shown.push_back({text, style, title});
-        if (whileOpen)
-            whileOpen();
-        return 0; // OK, the one answer of every box the program shows
+        prepared.push_back({{}, BoxKind::Alert, title});
     }
-    void prepare(int style, const QString &title) override
+    void showAlert(const QString &text, const QString &title) override
     {
-        prepared.push_back({{}, style, title});
+        record({text, BoxKind::Alert, title});
+    }
+    void showError(const QString &text, const QString &title) override
+    {
+        record({text, BoxKind::Error, title});
     }
 
     std::vector<ShownBox> shown;
-    // Each box built ahead, by style and title.
+    // Each alert's box built ahead, by its title.
     std::vector<ShownBox> prepared;
     std::function<void()> whileOpen;
+
+private:
+    void record(ShownBox box)
+    {
+        shown.push_back(std::move(box));
+        if (whileOpen)
+            whileOpen();
+    }
 };
 
 class FakeFileDialog final : public FileDialog {

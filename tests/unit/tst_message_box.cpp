@@ -3,6 +3,7 @@
 
 #include "fakes.h"
 #include "platform/acknowledgement_guard.h"
+#include "platform/idle_clock.h"
 #include "platform/message_box.h"
 #include "texts.h"
 
@@ -20,7 +21,6 @@ using namespace ticora::testing;
 
 namespace {
 
-constexpr int alertStyle = 64;
 const QString alertTitle = u"Ticora"_s;
 
 bool onScreen(const QWidget *widget)
@@ -47,7 +47,7 @@ QMessageBox *hiddenBox()
 
 // Shows the box as the program does and, once it is up, runs whileUp on it; a box that
 // whileUp leaves open is closed after it, and reported open. Returns whether it was.
-bool showing(MessageBox &boxes, const QString &text, int style, const QString &title,
+bool showing(MessageBox &boxes, const QString &text, BoxKind kind, const QString &title,
              const std::function<void(QMessageBox &)> &whileUp)
 {
     bool leftOpen = false;
@@ -65,7 +65,10 @@ bool showing(MessageBox &boxes, const QString &text, int style, const QString &t
             alive->done(0);
     });
     poll.start();
-    boxes.show(text, style, title);
+    if (kind == BoxKind::Alert)
+        boxes.showAlert(text, title);
+    else
+        boxes.showError(text, title);
     return leftOpen;
 }
 
@@ -84,11 +87,11 @@ struct SeenBox {
 
 // Looks at the box, opens its details if it has any, and closes it with a mouse click on OK,
 // as a user would, once it is ready for one.
-SeenBox lookAndClickOk(MessageBox &boxes, FakeClock &clock, const QString &text, int style,
+SeenBox lookAndClickOk(MessageBox &boxes, FakeClock &clock, const QString &text, BoxKind kind,
                        const QString &title)
 {
     SeenBox seen;
-    const bool leftOpen = showing(boxes, text, style, title, [&](QMessageBox &box) {
+    const bool leftOpen = showing(boxes, text, kind, title, [&](QMessageBox &box) {
         clock.advanceMs(AcknowledgementGuard::settleMs);
         QAbstractButton *ok = box.button(QMessageBox::Ok);
         seen.box = &box;
@@ -140,6 +143,28 @@ void act(QMessageBox &box, Action action)
     }
 }
 
+// The user's stillness as the test sets it; none by default, as on a desktop that keeps no
+// count. Notes whether the box was up at each reading.
+class FakeIdleClock final : public IdleClock {
+public:
+    explicit FakeIdleClock(std::optional<qint64> idleMs = std::nullopt,
+                           QList<bool> *boxUpAtReadings = nullptr)
+        : m_idleMs(idleMs)
+        , m_boxUpAtReadings(boxUpAtReadings)
+    {}
+
+    void read(QObject *, Answer answer) override
+    {
+        if (m_boxUpAtReadings)
+            *m_boxUpAtReadings << (shownBox() != nullptr);
+        answer(m_idleMs);
+    }
+
+private:
+    std::optional<qint64> m_idleMs;
+    QList<bool> *m_boxUpAtReadings;
+};
+
 struct Step {
     qint64 afterMs; // since the step before, the first since the box came up
     Action action;
@@ -176,9 +201,10 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, whole);
         auto clock = std::make_shared<FakeClock>(QDateTime());
-        const std::unique_ptr<MessageBox> boxes = desktopMessageBox(clock);
-        boxes->prepare(alertStyle, alertTitle);
-        const SeenBox seen = lookAndClickOk(*boxes, *clock, text, alertStyle, alertTitle);
+        const std::unique_ptr<MessageBox> boxes
+            = desktopMessageBox(clock, std::make_unique<FakeIdleClock>());
+        boxes->prepareAlert(alertTitle);
+        const SeenBox seen = lookAndClickOk(*boxes, *clock, text, BoxKind::Alert, alertTitle);
         QCOMPARE(seen.title, alertTitle);
         QCOMPARE(seen.icon, QMessageBox::Information);
         QCOMPARE(seen.answerButtons, 1);
@@ -206,15 +232,17 @@ private Q_SLOTS:
     void aBoxBuiltAheadShowsOnce()
     {
         auto clock = std::make_shared<FakeClock>(QDateTime());
-        const std::unique_ptr<MessageBox> boxes = desktopMessageBox(clock);
-        boxes->prepare(alertStyle, alertTitle);
+        const std::unique_ptr<MessageBox> boxes
+            = desktopMessageBox(clock, std::make_unique<FakeIdleClock>());
+        boxes->prepareAlert(alertTitle);
         QTRY_VERIFY(hiddenBox());
         const QPointer<QMessageBox> ahead = hiddenBox();
         const void *const aheadAddress = ahead.data();
         QVERIFY(ahead->testAttribute(Qt::WA_WState_Created));
         QVERIFY(ahead->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
-        const SeenBox error = lookAndClickOk(*boxes, *clock, u"请输入完整信息！"_s, 16, u"错误"_s);
+        const SeenBox error
+            = lookAndClickOk(*boxes, *clock, u"请输入完整信息！"_s, BoxKind::Error, u"错误"_s);
         QCOMPARE(error.title, u"错误"_s);
         QCOMPARE(error.icon, QMessageBox::Critical);
         QVERIFY(!error.staysOnTop);
@@ -223,7 +251,7 @@ private Q_SLOTS:
 
         // A text bigger than the screen, which the box built before it must still fit.
         const QString text = manyLines(5000);
-        const SeenBox alert = lookAndClickOk(*boxes, *clock, text, alertStyle, alertTitle);
+        const SeenBox alert = lookAndClickOk(*boxes, *clock, text, BoxKind::Alert, alertTitle);
         QVERIFY(alert.box == aheadAddress); // gone now; its address only names it
         QCOMPARE(alert.title, alertTitle);
         QCOMPARE(alert.icon, QMessageBox::Information);
@@ -233,7 +261,8 @@ private Q_SLOTS:
         QVERIFY(alert.fitsOpened);
         QVERIFY(!ahead);
 
-        const SeenBox next = lookAndClickOk(*boxes, *clock, u"stand up"_s, alertStyle, alertTitle);
+        const SeenBox next
+            = lookAndClickOk(*boxes, *clock, u"stand up"_s, BoxKind::Alert, alertTitle);
         QCOMPARE(next.text, u"stand up"_s);
         QCOMPARE(next.detailedText, QString());
     }
@@ -274,12 +303,13 @@ private Q_SLOTS:
         QFETCH(QList<Step>, steps);
         QFETCH(int, closedBy);
         auto clock = std::make_shared<FakeClock>(QDateTime());
-        const std::unique_ptr<MessageBox> boxes = desktopMessageBox(clock);
-        boxes->prepare(alertStyle, alertTitle);
+        const std::unique_ptr<MessageBox> boxes
+            = desktopMessageBox(clock, std::make_unique<FakeIdleClock>());
+        boxes->prepareAlert(alertTitle);
         int closedAt = -1;
         QList<bool> okEnabled;
         bool focusOnOkOnceEnabled = true;
-        showing(*boxes, u"开会了"_s, alertStyle, alertTitle, [&](QMessageBox &box) {
+        showing(*boxes, u"开会了"_s, BoxKind::Alert, alertTitle, [&](QMessageBox &box) {
             const QPointer<QMessageBox> alive = &box;
             QAbstractButton *ok = box.button(QMessageBox::Ok);
             QVERIFY(!ok->isEnabled());
@@ -306,12 +336,13 @@ private Q_SLOTS:
     void readyShowsOkWithTheFocus()
     {
         auto clock = std::make_shared<FakeClock>(QDateTime());
-        const std::unique_ptr<MessageBox> boxes = desktopMessageBox(clock);
-        boxes->prepare(alertStyle, alertTitle);
+        const std::unique_ptr<MessageBox> boxes
+            = desktopMessageBox(clock, std::make_unique<FakeIdleClock>());
+        boxes->prepareAlert(alertTitle);
         bool enabled = false;
         bool focused = false;
         const bool leftOpen
-            = showing(*boxes, u"开会了"_s, alertStyle, alertTitle, [&](QMessageBox &box) {
+            = showing(*boxes, u"开会了"_s, BoxKind::Alert, alertTitle, [&](QMessageBox &box) {
                   clock->advanceMs(AcknowledgementGuard::settleMs);
                   act(box, Action::Shift);
                   enabled = box.button(QMessageBox::Ok)->isEnabled();
@@ -320,6 +351,22 @@ private Q_SLOTS:
         QVERIFY(leftOpen);
         QVERIFY(enabled);
         QVERIFY(focused);
+    }
+
+    // Showing the box lights the screen, which the X server counts as the user's activity: the
+    // user's stillness is first read before it, and read again while the user is busy.
+    void idleIsReadBeforeTheBoxShows()
+    {
+        auto clock = std::make_shared<FakeClock>(QDateTime());
+        QList<bool> boxUpAtReadings;
+        const std::unique_ptr<MessageBox> boxes
+            = desktopMessageBox(clock, std::make_unique<FakeIdleClock>(0, &boxUpAtReadings));
+        boxes->prepareAlert(alertTitle);
+        showing(*boxes, u"开会了"_s, BoxKind::Alert, alertTitle,
+                [&](QMessageBox &) { QTRY_VERIFY(boxUpAtReadings.size() >= 2); });
+        QVERIFY(!boxUpAtReadings.isEmpty());
+        QCOMPARE(boxUpAtReadings.first(), false);
+        QVERIFY(!boxUpAtReadings.mid(1).contains(false));
     }
 
     // The error box answers the user's own click on 确定: OK works at once.
@@ -336,14 +383,15 @@ private Q_SLOTS:
     {
         QFETCH(Action, action);
         auto clock = std::make_shared<FakeClock>(QDateTime());
-        const std::unique_ptr<MessageBox> boxes = desktopMessageBox(clock);
-        boxes->prepare(alertStyle, alertTitle);
+        const std::unique_ptr<MessageBox> boxes
+            = desktopMessageBox(clock, std::make_unique<FakeIdleClock>());
+        boxes->prepareAlert(alertTitle);
         bool okEnabled = false;
-        const bool leftOpen
-            = showing(*boxes, u"请输入完整信息！"_s, 16, u"错误"_s, [&](QMessageBox &box) {
-                  okEnabled = box.button(QMessageBox::Ok)->isEnabled();
-                  act(box, action);
-              });
+        const bool leftOpen = showing(*boxes, u"请输入完整信息！"_s, BoxKind::Error, u"错误"_s,
+                                      [&](QMessageBox &box) {
+                                          okEnabled = box.button(QMessageBox::Ok)->isEnabled();
+                                          act(box, action);
+                                      });
         QVERIFY(okEnabled);
         QVERIFY(!leftOpen);
     }

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Orvelle
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/startup.h"
+#include "clock/clock_line.h"
 #include "fixture.h"
 #include "reminder/reminder.h"
 
@@ -14,7 +14,7 @@ using namespace ticora::testing;
 
 namespace {
 
-const ShownBox incomplete{u"请输入完整信息！"_s, 16, u"错误"_s};
+const ShownBox incomplete{u"请输入完整信息！"_s, BoxKind::Error, u"错误"_s};
 
 struct ReminderState {
     int alarmInterval;
@@ -194,9 +194,10 @@ private Q_SLOTS:
         f.nextSecond(); // :09
         QVERIFY(f.box->shown.empty());
         f.nextSecond(); // :10
-        QCOMPARE(f.box->shown, (std::vector<ShownBox>{{u"stand up"_s, 64, u"Ticora"_s}}));
+        QCOMPARE(f.box->shown,
+                 (std::vector<ShownBox>{{u"stand up"_s, BoxKind::Alert, u"Ticora"_s}}));
         // The box built ahead at arming is the one that showed.
-        QCOMPARE(f.box->prepared, (std::vector<ShownBox>{{{}, 64, u"Ticora"_s}}));
+        QCOMPARE(f.box->prepared, (std::vector<ShownBox>{{{}, BoxKind::Alert, u"Ticora"_s}}));
         QCOMPARE(logWhileOpen, QStringList{u"play -1 /music/闹钟 #1.mp3"_s});
         QCOMPARE(f.player->log, (QStringList{u"play -1 /music/闹钟 #1.mp3"_s, u"stop"_s}));
         QCOMPARE(stateOf(*f.platform), notArmed);
@@ -360,7 +361,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(openedAt, QList<qsizetype>{firesAt});
-        QCOMPARE(f.box->shown, (std::vector<ShownBox>{{u"会议 ⏰"_s, 64, u"Ticora"_s}}));
+        QCOMPARE(f.box->shown, (std::vector<ShownBox>{{u"会议 ⏰"_s, BoxKind::Alert, u"Ticora"_s}}));
         QCOMPARE(musicInBox, QStringList{u"play -1 /m/晨曲.mp3"_s});
         QCOMPARE(f.player->log, (QStringList{u"play -1 /m/晨曲.mp3"_s, u"stop"_s}));
         QCOMPARE(f.player->playing, QString());

@@ -24,7 +24,7 @@ constexpr int leftClick = 1;
 
 // The roads by which the window gets minimised.
 enum class Route {
-    // A handler sets the window state to 2 through the platform.
+    // A handler minimises the window through the platform.
     WindowState,
     // The window system reports it minimised, as after the title-bar button.
     WindowSystem,
@@ -36,7 +36,7 @@ void minimise(Fixture &f, Route route)
 {
     switch (route) {
     case Route::WindowState:
-        f.platform->setWindowState(2);
+        f.platform->setWindowState(WindowState::Minimised);
         break;
     case Route::WindowSystem:
         f.platform->window()->windowHandle()->setWindowStates(Qt::WindowMinimized);
@@ -51,19 +51,19 @@ void minimise(Fixture &f, Route route)
 void addRoutes()
 {
     QTest::addColumn<Route>("route");
-    QTest::newRow("window state 2") << Route::WindowState;
+    QTest::newRow("window state minimised") << Route::WindowState;
     QTest::newRow("window system") << Route::WindowSystem;
     QTest::newRow("tray left click") << Route::TrayClick;
 }
 
 bool isShown(const Platform &platform)
 {
-    return platform.isWindowVisible() && platform.windowState() == 0;
+    return platform.isWindowVisible() && platform.windowState() == WindowState::Normal;
 }
 
 bool isHidden(const Platform &platform)
 {
-    return !platform.isWindowVisible() && platform.windowState() == 2;
+    return !platform.isWindowVisible() && platform.windowState() == WindowState::Minimised;
 }
 
 // The real window on the fakes, shown and started as the program starts it.
@@ -161,10 +161,10 @@ private Q_SLOTS:
         f.tray->available = false;
         minimise(f, route);
         QVERIFY(f.platform->isWindowVisible());
-        QCOMPARE(f.platform->windowState(), 2);
+        QCOMPARE(f.platform->windowState(), WindowState::Minimised);
         f.nextSecond();
         QVERIFY(f.platform->isWindowVisible());
-        QCOMPARE(f.platform->windowState(), 2);
+        QCOMPARE(f.platform->windowState(), WindowState::Minimised);
     }
 
     // Minimised while there was no tray, the window waits on the taskbar; once a tray has come,
@@ -172,7 +172,7 @@ private Q_SLOTS:
     void aLeftClickBringsBackAWindowMinimisedBeforeTheTrayCame_data()
     {
         QTest::addColumn<Route>("route");
-        QTest::newRow("window state 2") << Route::WindowState;
+        QTest::newRow("window state minimised") << Route::WindowState;
         QTest::newRow("window system") << Route::WindowSystem;
     }
     void aLeftClickBringsBackAWindowMinimisedBeforeTheTrayCame()
@@ -218,7 +218,7 @@ private Q_SLOTS:
         bool hiddenWhileOpen = false;
         f.box->whileOpen = [&] { hiddenWhileOpen = isHidden(*f.platform); };
         f.nextSecond();
-        QCOMPARE(f.box->shown, (std::vector<ShownBox>{{u"Tea"_s, 64, u"Ticora"_s}}));
+        QCOMPARE(f.box->shown, (std::vector<ShownBox>{{u"Tea"_s, BoxKind::Alert, u"Ticora"_s}}));
         QVERIFY(hiddenWhileOpen);
         QVERIFY(isHidden(*f.platform));
     }

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Orvelle
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/startup.h"
+#include "clock/clock_line.h"
 #include "credits/credits.h"
 #include "fixture.h"
 #include "platform/file_dialog.h"
@@ -209,7 +209,7 @@ private Q_SLOTS:
     void captionsFitTheirControls()
     {
         Fixture f;
-        f.platform->setThemedLook(1);
+        f.platform->setThemedLook(LookStyle::Themed);
         for (const ControlDefinition &c : controlDefinitions) {
             auto *label = qobject_cast<QLabel *>(f.platform->widget(c.name.toString()));
             if (!label)

@@ -14,7 +14,7 @@ import Xlib.ext.xtest
 import Xlib.X
 import Xlib.XK
 
-from harness.xwatch import X
+from harness.x11 import X
 
 
 def main(gap_ms, text):

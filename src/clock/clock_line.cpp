@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Orvelle
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "startup.h"
+#include "clock_line.h"
 
 #include "platform/platform.h"
 
@@ -21,7 +21,7 @@ void showClockLine(Platform &platform)
 void onWindowCreated(Platform &platform)
 {
     platform.installTrayIcon(u"TicoraV1.0"_s, u"显示/隐藏窗口"_s);
-    platform.setThemedLook(1);
+    platform.setThemedLook(LookStyle::Themed);
     showClockLine(platform);
     // Each box takes its own reading of the clock.
     platform.setContent(u"编辑框1"_s, QString::number(platform.now().time().hour()));

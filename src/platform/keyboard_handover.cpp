@@ -1,0 +1,27 @@
+// SPDX-FileCopyrightText: 2026 Orvelle
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "keyboard_handover.h"
+
+namespace ticora {
+
+KeyboardHandover::Step KeyboardHandover::afterReading(std::optional<qint64> idleMs,
+                                                      bool beneathTheFocusedWindow)
+{
+    // Unseen, the alert might as well not have come: the box takes the keyboard at once.
+    if (beneathTheFocusedWindow)
+        return Step::TakeKeyboard;
+    if (!idleMs)
+        return m_blindRequestsLeft-- > 0 ? ask() : Step::GiveUp;
+    if (*idleMs >= pauseMs)
+        return ask();
+    m_requestsInARow = 0;
+    return Step::Wait;
+}
+
+KeyboardHandover::Step KeyboardHandover::ask()
+{
+    return ++m_requestsInARow > requestsBeforeTaking ? Step::TakeKeyboard : Step::AskForKeyboard;
+}
+
+} // namespace ticora
