@@ -3,8 +3,8 @@
 
 #include "application.h"
 
+#include "platform/desktop/single_instance.h"
 #include "platform/platform.h"
-#include "platform/single_instance.h"
 #include "ui/builder.h"
 
 #include <QApplication>

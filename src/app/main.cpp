@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "app/application.h"
+#include "platform/desktop/single_instance.h"
+#include "platform/desktop/startup_environment.h"
 #include "platform/desktop_services.h"
-#include "platform/single_instance.h"
-#include "platform/startup_environment.h"
 
 #include <QApplication>
 

@@ -3,13 +3,13 @@
 
 #include "desktop_services.h"
 
-#include "browser.h"
-#include "file_dialog.h"
-#include "idle_clock.h"
-#include "message_box.h"
-#include "player_process.h"
-#include "system_clock.h"
-#include "system_tray.h"
+#include "platform/alert/message_box.h"
+#include "platform/desktop/browser.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/idle_clock.h"
+#include "platform/desktop/system_tray.h"
+#include "platform/music/player_process.h"
+#include "platform/time/system_clock.h"
 
 namespace ticora {
 

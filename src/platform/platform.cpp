@@ -3,9 +3,9 @@
 
 #include "platform.h"
 
-#include "main_window.h"
-#include "second_pulse.h"
-#include "x11_focus.h"
+#include "platform/desktop/x11_focus.h"
+#include "platform/time/second_pulse.h"
+#include "platform/window/main_window.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -108,7 +108,7 @@ void Platform::onSizeChanged(std::function<void()> handler)
     m_onSizeChanged = std::move(handler);
 }
 
-void Platform::onTrayEvent(std::function<void(int)> handler)
+void Platform::onTrayEvent(std::function<void(TrayOperation)> handler)
 {
     m_onTrayEvent = std::move(handler);
 }
@@ -281,9 +281,9 @@ void Platform::openWebAddress(const QString &address)
 void Platform::installTrayIcon(const QString &toolTip, const QString &toggleEntry)
 {
     m_services.tray->install(m_window->windowIcon(), toolTip, toggleEntry,
-                             [this](int operationType) {
+                             [this](TrayOperation operation) {
                                  if (m_onTrayEvent)
-                                     m_onTrayEvent(operationType);
+                                     m_onTrayEvent(operation);
                              });
 }
 

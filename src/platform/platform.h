@@ -3,10 +3,10 @@
 
 #pragma once
 
-#include "controls.h"
-#include "services.h"
-#include "timer_schedule.h"
-#include "window_state.h"
+#include "platform/services.h"
+#include "platform/time/timer_schedule.h"
+#include "platform/window/controls.h"
+#include "platform/window/window_state.h"
 
 #include <QObject>
 #include <QString>
@@ -62,7 +62,7 @@ public:
     // Event bindings.
     void onCreated(std::function<void()> handler);
     void onSizeChanged(std::function<void()> handler);
-    void onTrayEvent(std::function<void(int operationType)> handler);
+    void onTrayEvent(std::function<void(TrayOperation)> handler);
     void onTick(const QString &timer, std::function<void()> handler);
     void onClicked(const QString &button, std::function<void()> handler);
     // An edit box's text changed, typed or set.
@@ -131,7 +131,7 @@ private:
     TimerSchedule m_timers;
     std::function<void()> m_onCreated;
     std::function<void()> m_onSizeChanged;
-    std::function<void(int)> m_onTrayEvent;
+    std::function<void(TrayOperation)> m_onTrayEvent;
 };
 
 } // namespace ticora

@@ -68,14 +68,23 @@ public:
     virtual void open(const QString &address) = 0;
 };
 
+// The operation type a mouse action on the tray icon reports.
+enum class TrayOperation {
+    Unknown = 0,
+    LeftClick = 1,
+    DoubleClick = 2,
+    RightClick = 3,
+    MiddleClick = 4
+};
+
 class TrayIcon {
 public:
     virtual ~TrayIcon() = default;
-    // onEvent receives the operation type of each mouse action on the icon: 1 is a left click.
+    // onEvent receives the operation type of each mouse action on the icon.
     // Where the tray host opens a menu on a left click rather than passing the click on, the
     // icon carries a menu whose one entry, captioned toggleEntry, counts as that left click.
     virtual void install(const QIcon &icon, const QString &toolTip, const QString &toggleEntry,
-                         std::function<void(int)> onEvent)
+                         std::function<void(TrayOperation)> onEvent)
         = 0;
     // Whether the desktop currently offers a notification area to show the icon in.
     virtual bool hostAvailable() const = 0;

@@ -75,7 +75,7 @@ bool fileIsNoMusic(int why)
 
 void confine()
 {
-    if (!shutIn())
+    if (!confineSelf())
         std::fputs("ticora-player: the kernel would not confine the player's calls\n", stderr);
 }
 

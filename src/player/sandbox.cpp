@@ -150,7 +150,7 @@ bool forbidBeyondPlaying()
 
 } // namespace
 
-bool shutIn()
+bool confineSelf()
 {
     // Both need it to work unprivileged; it also keeps anything run later from gaining rights.
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)

@@ -12,6 +12,6 @@ namespace ticora::player {
 // reading or limiting other processes and pushing terminal input; Landlock, where the kernel
 // has it, also keeps every path from being opened, made or run. Returns whether the seccomp
 // part, which every kernel of Debian's has, could be applied.
-bool shutIn();
+bool confineSelf();
 
 } // namespace ticora::player

@@ -7,13 +7,6 @@
 
 namespace ticora {
 
-namespace {
-
-// The tray's operation type for a left click.
-constexpr int leftClick = 1;
-
-} // namespace
-
 void onWindowSizeChanged(Platform &platform)
 {
     // Without a notification area nothing could bring a hidden window back, so there it
@@ -22,9 +15,9 @@ void onWindowSizeChanged(Platform &platform)
         platform.setWindowVisible(false);
 }
 
-void onTrayEvent(Platform &platform, int operationType)
+void onTrayEvent(Platform &platform, TrayOperation operation)
 {
-    if (operationType != leftClick)
+    if (operation != TrayOperation::LeftClick)
         return;
     // A window minimised while there was no notification area waits on the taskbar; once an
     // icon can be clicked, that window counts as put away and the click brings it back.

@@ -3,13 +3,15 @@
 
 #pragma once
 
+#include "platform/services.h"
+
 namespace ticora {
 
 class Platform;
 
 // A minimised window goes to the tray.
 void onWindowSizeChanged(Platform &platform);
-// A left click on the tray icon (operation type 1) brings the window back, or puts it away.
-void onTrayEvent(Platform &platform, int operationType);
+// A left click on the tray icon brings the window back, or puts it away.
+void onTrayEvent(Platform &platform, TrayOperation operation);
 
 } // namespace ticora

@@ -67,7 +67,9 @@ void bind(Platform &platform, const Binding &b)
         platform.onSizeChanged([&platform, h = handlerOf<>(b)] { h(platform); });
         break;
     case Event::TrayEvent:
-        platform.onTrayEvent([&platform, h = handlerOf<int>(b)](int type) { h(platform, type); });
+        platform.onTrayEvent([&platform, h = handlerOf<TrayOperation>(b)](TrayOperation operation) {
+            h(platform, operation);
+        });
         break;
     case Event::Tick:
         platform.onTick(control, [&platform, h = handlerOf<>(b)] { h(platform); });

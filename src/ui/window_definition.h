@@ -51,7 +51,7 @@ enum class Event {
     LeftButtonPressed
 };
 
-using Handler = std::variant<void (*)(Platform &), void (*)(Platform &, int),
+using Handler = std::variant<void (*)(Platform &), void (*)(Platform &, TrayOperation),
                              void (*)(Platform &, int, int, int)>;
 
 struct Binding {

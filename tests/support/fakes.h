@@ -128,7 +128,7 @@ public:
 class FakeTray final : public TrayIcon {
 public:
     void install(const QIcon &icon, const QString &toolTip, const QString &toggleEntry,
-                 std::function<void(int)> onEvent) override
+                 std::function<void(TrayOperation)> onEvent) override
     {
         installedIcon = icon;
         installedToolTip = toolTip;
@@ -137,7 +137,7 @@ public:
     }
     bool hostAvailable() const override { return available; }
     // A mouse action on the icon, reported as its operation type.
-    void act(int operationType) { m_onEvent(operationType); }
+    void act(TrayOperation operation) { m_onEvent(operation); }
 
     QIcon installedIcon;
     QString installedToolTip;
@@ -145,7 +145,7 @@ public:
     bool available = true;
 
 private:
-    std::function<void(int)> m_onEvent;
+    std::function<void(TrayOperation)> m_onEvent;
 };
 
 } // namespace ticora::testing

@@ -5,7 +5,7 @@
 
 #include "fakes.h"
 #include "platform/platform.h"
-#include "platform/second_pulse.h"
+#include "platform/time/second_pulse.h"
 #include "ui/builder.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Orvelle
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/acknowledgement_guard.h"
+#include "platform/alert/acknowledgement_guard.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Orvelle
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/keyboard_handover.h"
+#include "platform/alert/keyboard_handover.h"
 
 #include <QTest>
 

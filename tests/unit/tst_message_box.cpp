@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "fakes.h"
-#include "platform/acknowledgement_guard.h"
-#include "platform/idle_clock.h"
-#include "platform/message_box.h"
+#include "platform/alert/acknowledgement_guard.h"
+#include "platform/alert/message_box.h"
+#include "platform/desktop/idle_clock.h"
 #include "texts.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Orvelle
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/player_process.h"
-#include "platform/replacement_delay.h"
+#include "platform/music/player_process.h"
+#include "platform/music/replacement_delay.h"
 #include "player/protocol.h"
 
 #include <QDateTime>
@@ -23,7 +23,7 @@ namespace {
 
 // A player's part played by a script: it notes each start (with the time, its session and
 // whether its output or error is a terminal) and each request it reads in <script>.log, then
-// behaves as told. A player that plays reports so, and then its heartbeat.
+// behaves as the test sets it. A player that plays reports so, and then its heartbeat.
 constexpr auto fakePlayer = R"(#!/usr/bin/python3
 import os, signal, sys, time
 log = open(sys.argv[0] + ".log", "a", buffering=1)
@@ -130,7 +130,7 @@ private Q_SLOTS:
     }
 
     // Killed or crashed, before its music or during it, a player is replaced, and one that
-    // was playing has its replacement told again.
+    // was playing has the play request sent again to its replacement.
     void aPlayerThatDiesIsReplaced_data()
     {
         QTest::addColumn<bool>("playing");
@@ -187,7 +187,8 @@ private Q_SLOTS:
     }
 
     // A player that falls silent while it plays is taken for stuck, killed, and replaced by one
-    // that is told again; one that goes on reporting is kept, however long it plays.
+    // that is sent the play request again; one that goes on reporting is kept, however long it
+    // plays.
     void aPlayerThatFallsSilentIsReplaced()
     {
         start(fallsSilentTheFirstTime);
@@ -210,7 +211,8 @@ private Q_SLOTS:
 
     // How a player ends says whether another should take its place: one that finished had
     // nothing (more) to play, one that cannot play the file would fail the same way again,
-    // one that failed otherwise (a sound server lost) is replaced at once and told again.
+    // one that failed otherwise (a sound server lost) is replaced at once and sent the request
+    // again.
     void howAPlayerEndsSaysWhetherToReplaceIt_data()
     {
         QTest::addColumn<QByteArray>("behaviour");

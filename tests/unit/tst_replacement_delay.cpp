@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Orvelle
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/replacement_delay.h"
+#include "platform/music/replacement_delay.h"
 
 #include <QTest>
 

@@ -256,7 +256,7 @@ private Q_SLOTS:
         QFETCH(bool, works);
         const Confine confine[] = {
             [] { return confineToDecoding(); },
-            [] { return shutIn(); },
+            [] { return confineSelf(); },
             [] { return true; },
         };
         const Outcome outcome = inChild(confine[confinement], attempt);
@@ -293,7 +293,7 @@ private Q_SLOTS:
 private:
     // Runs the attempt in a child, with the music file as its standard input, the pipe it
     // reports on as its standard output and its log as its standard error, and a terminal of
-    // its own; confined as told, just before the attempt.
+    // its own; confined as the row says, just before the attempt.
     Outcome inChild(const Confine &confine, const Attempt &attempt)
     {
         Resources resources;
@@ -331,7 +331,7 @@ private:
         for (const int fd : {results[1], log[1], music, pair[1], terminalEnd})
             close(fd);
         char answer = 0;
-        const bool told = read(results[0], &answer, 1) == 1;
+        const bool answered = read(results[0], &answer, 1) == 1;
         Outcome outcome;
         char bytes[512];
         ssize_t got = 0;
@@ -341,13 +341,13 @@ private:
         waitpid(child, &status, 0);
         for (const int fd : {results[0], log[0], pair[0], terminal})
             close(fd);
-        outcome.worked = told && answer == '1';
+        outcome.worked = answered && answer == '1';
         // With every signal blocked (as the C library blocks them to start a process) the refused
         // call ends the process without a word.
-        outcome.ended = !told
+        outcome.ended = !answered
                         && ((WIFEXITED(status) && WEXITSTATUS(status) == protocol::cannotPlay)
                             || (WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS));
-        if (!told && !outcome.ended)
+        if (!answered && !outcome.ended)
             qFatal("the child gave no answer: status %d, log %s", status, outcome.log.constData());
         return outcome;
     }

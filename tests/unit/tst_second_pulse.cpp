@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "fakes.h"
-#include "platform/second_pulse.h"
-#include "platform/system_clock.h"
+#include "platform/time/second_pulse.h"
+#include "platform/time/system_clock.h"
 
 #include <QEventLoop>
 #include <QSignalSpy>

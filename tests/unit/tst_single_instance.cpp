@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Orvelle
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/single_instance.h"
+#include "platform/desktop/single_instance.h"
 
 #include <QDBusConnectionInterface>
 #include <QProcess>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Orvelle
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/text_fitting.h"
+#include "platform/alert/text_fitting.h"
 #include "texts.h"
 
 #include <QApplication>

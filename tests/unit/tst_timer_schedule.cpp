@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "fakes.h"
-#include "platform/timer_schedule.h"
+#include "platform/time/timer_schedule.h"
 
 #include <QTest>
 #include <QTimeZone>

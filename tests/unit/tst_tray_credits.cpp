@@ -3,8 +3,8 @@
 
 #include "credits/credits.h"
 #include "fixture.h"
-#include "platform/system_tray.h"
-#include "platform/tray_clicks.h"
+#include "platform/desktop/system_tray.h"
+#include "platform/desktop/tray_clicks.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -20,7 +20,7 @@ using namespace ticora::testing;
 
 namespace {
 
-constexpr int leftClick = 1;
+constexpr TrayOperation leftClick = TrayOperation::LeftClick;
 
 // The roads by which the window gets minimised.
 enum class Route {
@@ -120,7 +120,7 @@ private Q_SLOTS:
         const auto asBefore
             = [&] { return hiddenFirst ? isHidden(*f.platform) : isShown(*f.platform); };
         QVERIFY(asBefore());
-        f.tray->act(operationType);
+        f.tray->act(static_cast<TrayOperation>(operationType));
         QCoreApplication::processEvents();
         QVERIFY(asBefore());
     }
@@ -282,21 +282,23 @@ private Q_SLOTS:
         QVERIFY(f.browser->opened.isEmpty());
     }
 
-    void onlyTheTraysLeftClickIsOperationType1_data()
+    // The operation types a tray notification reports; only a left click's, 1, toggles the
+    // window.
+    void eachTrayNotificationHasItsOperationType_data()
     {
         QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
-        QTest::addColumn<bool>("isLeftClick");
-        QTest::newRow("left click") << QSystemTrayIcon::Trigger << true;
-        QTest::newRow("double click") << QSystemTrayIcon::DoubleClick << false;
-        QTest::newRow("context menu") << QSystemTrayIcon::Context << false;
-        QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick << false;
-        QTest::newRow("unknown") << QSystemTrayIcon::Unknown << false;
+        QTest::addColumn<int>("operationType");
+        QTest::newRow("left click") << QSystemTrayIcon::Trigger << 1;
+        QTest::newRow("double click") << QSystemTrayIcon::DoubleClick << 2;
+        QTest::newRow("context menu") << QSystemTrayIcon::Context << 3;
+        QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick << 4;
+        QTest::newRow("unknown") << QSystemTrayIcon::Unknown << 0;
     }
-    void onlyTheTraysLeftClickIsOperationType1()
+    void eachTrayNotificationHasItsOperationType()
     {
         QFETCH(QSystemTrayIcon::ActivationReason, reason);
-        QFETCH(bool, isLeftClick);
-        QCOMPARE(trayOperationType(reason) == 1, isLeftClick);
+        QFETCH(int, operationType);
+        QCOMPARE(int(trayOperation(reason)), operationType);
     }
 
     // What reaches the program from the icon, its menu and the menu's entry, in the order the
@@ -323,17 +325,17 @@ private Q_SLOTS:
         QFETCH(QString, notifications);
         QFETCH(QList<int>, passedOn);
         QList<int> received;
-        TrayClicks clicks([&](int operationType) { received << operationType; });
+        TrayClicks clicks([&](TrayOperation operation) { received << int(operation); });
         for (const QChar notification : notifications) {
             switch (notification.unicode()) {
             case u't':
-                clicks.activated(trayOperationType(QSystemTrayIcon::Trigger));
+                clicks.activated(trayOperation(QSystemTrayIcon::Trigger));
                 break;
             case u'd':
-                clicks.activated(trayOperationType(QSystemTrayIcon::DoubleClick));
+                clicks.activated(trayOperation(QSystemTrayIcon::DoubleClick));
                 break;
             case u'r':
-                clicks.activated(trayOperationType(QSystemTrayIcon::Context));
+                clicks.activated(trayOperation(QSystemTrayIcon::Context));
                 break;
             case u'o':
                 clicks.menuOpened();

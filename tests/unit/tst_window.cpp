@@ -4,7 +4,7 @@
 #include "clock/clock_line.h"
 #include "credits/credits.h"
 #include "fixture.h"
-#include "platform/file_dialog.h"
+#include "platform/desktop/file_dialog.h"
 #include "ui/window_definition.h"
 
 #include <QAccessible>

@@ -3,8 +3,8 @@
 
 #include "timer_schedule.h"
 
-#include "second_pulse.h"
-#include "services.h"
+#include "platform/services.h"
+#include "platform/time/second_pulse.h"
 
 #include <algorithm>
 
@@ -73,8 +73,8 @@ bool TimerSchedule::replayMissedSeconds(Timer &timer, qint64 second, int offset)
     const qint64 first = std::max(timer.lastSecond, second - secondsPerDay) + 1;
     for (qint64 missed = first; missed < second; ++missed) {
         {
-            // Told as the wall clock would have read then. A time of day it jumped over has no
-            // moment of its own in the time zone, so each is told at the offset of now.
+            // Ticked as the wall clock would have read then. A time of day it jumped over has
+            // no moment of its own in the time zone, so each is ticked at the offset of now.
             const QScopedValueRollback replaying(m_replayed,
                                                  std::optional(QDateTime::fromSecsSinceEpoch(
                                                      missed - offset, Qt::OffsetFromUTC, offset)));

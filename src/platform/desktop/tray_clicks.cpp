@@ -7,14 +7,14 @@ using namespace Qt::StringLiterals;
 
 namespace ticora {
 
-TrayClicks::TrayClicks(std::function<void(int)> onEvent)
+TrayClicks::TrayClicks(std::function<void(TrayOperation)> onEvent)
     : m_onEvent(std::move(onEvent))
 {}
 
-void TrayClicks::activated(int operationType)
+void TrayClicks::activated(TrayOperation operation)
 {
     if (!m_menuOpen)
-        m_onEvent(operationType);
+        m_onEvent(operation);
 }
 
 void TrayClicks::menuOpened()
@@ -29,7 +29,7 @@ void TrayClicks::menuClosed()
 
 void TrayClicks::entryChosen()
 {
-    m_onEvent(leftClick);
+    m_onEvent(TrayOperation::LeftClick);
 }
 
 bool hostOpensMenuOnLeftClick(const QString &hostProgram)

@@ -11,7 +11,7 @@ class QWidget;
 
 namespace ticora {
 
-// Window managers keep the focus from a window that comes up unasked while its user types
+// Window managers keep the focus from a window that opens by itself while its user types
 // elsewhere (focus-stealing prevention): they compare the time the window was shown, or asked
 // for the focus, with that of the user's last key or click. Qt stamps both with the time of
 // the last event the program received, which for a program that sat in the tray may be hours

@@ -3,7 +3,7 @@
 
 #include "second_pulse.h"
 
-#include "services.h"
+#include "platform/services.h"
 
 #include <poll.h>
 #include <sys/timerfd.h>
@@ -79,7 +79,7 @@ SecondPulse::~SecondPulse()
 void SecondPulse::wake()
 {
     const auto wake = m_aligner.wake(m_clock.nowUs());
-    // Re-arm before anyone is told: a listener may sit in a modal box for a long time, and
+    // Re-arm before the listeners run: a listener may sit in a modal box for a long time, and
     // the seconds must go on meanwhile.
     sleepFor(wake.sleepUs);
     if (wake.newSecond)

@@ -3,7 +3,7 @@
 
 #include "x11_focus.h"
 
-#include "x11_connection.h"
+#include "platform/desktop/x11_connection.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>

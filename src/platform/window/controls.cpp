@@ -3,8 +3,8 @@
 
 #include "controls.h"
 
-#include "accessible_link.h"
-#include "integer_validator.h"
+#include "platform/window/accessible_link.h"
+#include "platform/window/integer_validator.h"
 
 #include <QGroupBox>
 #include <QLabel>

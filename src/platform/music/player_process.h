@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "replacement_delay.h"
-#include "services.h"
+#include "platform/music/replacement_delay.h"
+#include "platform/services.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -20,7 +20,7 @@ namespace ticora {
 // The music plays in a program of its own, ticora-player, so that nothing the file, its
 // decoder or the sound server does can freeze or end the reminder: this process never opens
 // the music file, never loads an audio library, and never waits on the player. The player is
-// started when a reminder with music is armed, told to play over a socket at the due second,
+// started when a reminder with music is armed, asked to play over a socket at the due second,
 // and killed when the music is to stop. What it writes on its standard error is copied to this
 // program's log. While the music is wanted, a player that fails is replaced, with a growing
 // wait if it keeps failing, and one that falls silent (no report for a while) is taken for
@@ -66,7 +66,7 @@ private:
     std::vector<std::unique_ptr<Player>> m_ending;
     // A reminder with music is armed: a player should be waiting.
     bool m_wanted = false;
-    // The play request while the music should sound, for a replacement to be told again.
+    // The play request while the music should sound, to be sent again to a replacement.
     QByteArray m_request;
     ReplacementDelay m_delay;
     QTimer m_tellSoon;

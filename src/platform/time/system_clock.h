@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "services.h"
+#include "platform/services.h"
 
 namespace ticora {
 

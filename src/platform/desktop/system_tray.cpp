@@ -3,8 +3,8 @@
 
 #include "system_tray.h"
 
-#include "tray_clicks.h"
-#include "tray_host_watch.h"
+#include "platform/desktop/tray_clicks.h"
+#include "platform/desktop/tray_host_watch.h"
 
 #include <QMenu>
 
@@ -15,14 +15,14 @@ namespace {
 class SystemTray final : public TrayIcon {
 public:
     void install(const QIcon &icon, const QString &toolTip, const QString &toggleEntry,
-                 std::function<void(int)> onEvent) override
+                 std::function<void(TrayOperation)> onEvent) override
     {
         m_clicks = std::make_unique<TrayClicks>(std::move(onEvent));
         m_icon.setIcon(icon);
         m_icon.setToolTip(toolTip);
         QObject::connect(&m_icon, &QSystemTrayIcon::activated, &m_icon,
                          [this](QSystemTrayIcon::ActivationReason reason) {
-                             m_clicks->activated(trayOperationType(reason));
+                             m_clicks->activated(trayOperation(reason));
                          });
         QAction *entry = m_menu.addAction(toggleEntry);
         QObject::connect(entry, &QAction::triggered, &m_menu, [this] { m_clicks->entryChosen(); });
@@ -53,21 +53,21 @@ std::unique_ptr<TrayIcon> systemTray()
     return std::make_unique<SystemTray>();
 }
 
-int trayOperationType(QSystemTrayIcon::ActivationReason reason)
+TrayOperation trayOperation(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
     case QSystemTrayIcon::Trigger:
-        return 1;
+        return TrayOperation::LeftClick;
     case QSystemTrayIcon::DoubleClick:
-        return 2;
+        return TrayOperation::DoubleClick;
     case QSystemTrayIcon::Context:
-        return 3;
+        return TrayOperation::RightClick;
     case QSystemTrayIcon::MiddleClick:
-        return 4;
+        return TrayOperation::MiddleClick;
     case QSystemTrayIcon::Unknown:
         break;
     }
-    return 0;
+    return TrayOperation::Unknown;
 }
 
 } // namespace ticora

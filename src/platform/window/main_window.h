@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "window_state.h"
+#include "platform/window/window_state.h"
 
 #include <QPointer>
 #include <QPushButton>

@@ -8,7 +8,7 @@ class QLabel;
 namespace ticora {
 
 // A label that acts on a left-button press is a link in all but name: assistive technology is
-// told so, reads it as its text, and can press it as the mouse does.
+// given that role, reads it as its text, and can press it as the mouse does.
 void makeAccessibleAsLink(QLabel &label);
 
 } // namespace ticora

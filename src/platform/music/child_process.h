@@ -33,7 +33,7 @@ public:
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
 
-    // Ends it at once, whatever it is doing, stopped or not. Its end is told as ever.
+    // Ends it at once, whatever it is doing, stopped or not. Its end is reported as ever.
     void kill();
     bool running() const { return m_running; }
     pid_t pid() const { return m_pid; }
@@ -48,7 +48,7 @@ private:
     int m_status = killedStatus;
     OnExit m_onExit;
     QSocketNotifier m_exit;
-    // The end is told from the event loop's next pass, so that whoever is told may drop the
+    // The end is reported from the event loop's next pass, so that whoever hears of it may drop the
     // child at once.
     QTimer m_tellExit;
 };

@@ -3,7 +3,7 @@
 
 #include "tray_host_watch.h"
 
-#include "x11_connection.h"
+#include "platform/desktop/x11_connection.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

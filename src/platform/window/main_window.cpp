@@ -3,8 +3,8 @@
 
 #include "main_window.h"
 
-#include "caption_font.h"
-#include "x11_connection.h"
+#include "platform/desktop/x11_connection.h"
+#include "platform/window/caption_font.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "idle_clock.h"
-#include "services.h"
+#include "platform/desktop/idle_clock.h"
+#include "platform/services.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "services.h"
+#include "platform/services.h"
 
 #include <QSystemTrayIcon>
 
@@ -15,7 +15,7 @@ namespace ticora {
 // left click (TrayClicks).
 std::unique_ptr<TrayIcon> systemTray();
 
-// The operation type a tray notification reports: 1 for a left click.
-int trayOperationType(QSystemTrayIcon::ActivationReason reason);
+// The operation type a tray notification reports.
+TrayOperation trayOperation(QSystemTrayIcon::ActivationReason reason);
 
 } // namespace ticora

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player_process.h"
 
-#include "child_process.h"
+#include "platform/music/child_process.h"
 #include "player/play_request.h"
 #include "player/protocol.h"
 
@@ -240,7 +240,7 @@ void PlayerProcess::flush(Player &player)
             player.writable->setEnabled(true);
             return;
         } else if (errno != EINTR) {
-            // The player is gone; its end is told in a moment.
+            // The player is gone; its end is reported in a moment.
             player.unsent.clear();
         }
     }

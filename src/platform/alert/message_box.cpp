@@ -3,12 +3,12 @@
 
 #include "message_box.h"
 
-#include "acknowledgement_guard.h"
-#include "idle_clock.h"
-#include "keyboard_handover.h"
-#include "screen_wake.h"
-#include "text_fitting.h"
-#include "x11_focus.h"
+#include "platform/alert/acknowledgement_guard.h"
+#include "platform/alert/keyboard_handover.h"
+#include "platform/alert/text_fitting.h"
+#include "platform/desktop/idle_clock.h"
+#include "platform/desktop/screen_wake.h"
+#include "platform/desktop/x11_focus.h"
 
 #include <QAbstractButton>
 #include <QApplication>

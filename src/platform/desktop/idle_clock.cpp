@@ -3,7 +3,7 @@
 
 #include "idle_clock.h"
 
-#include "x11_connection.h"
+#include "platform/desktop/x11_connection.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "platform/services.h"
+
 #include <functional>
 
 namespace ticora {
@@ -16,17 +18,15 @@ namespace ticora {
 // arrives while the menu is open counts as the click that opened it.
 class TrayClicks {
 public:
-    static constexpr int leftClick = 1;
+    explicit TrayClicks(std::function<void(TrayOperation)> onEvent);
 
-    explicit TrayClicks(std::function<void(int operationType)> onEvent);
-
-    void activated(int operationType);
+    void activated(TrayOperation operation);
     void menuOpened();
     void menuClosed();
     void entryChosen();
 
 private:
-    std::function<void(int)> m_onEvent;
+    std::function<void(TrayOperation)> m_onEvent;
     bool m_menuOpen = false;
 };
 
