@@ -14,7 +14,7 @@ public:
         : m_left(loops < 0 ? -1 : std::max(loops, 1))
     {}
 
-    // Told at the end of each round how many frames it played: whether to play the file again.
+    // Given, at the end of each round, how many frames it played: whether to play the file again.
     bool playAgain(long long framesPlayed)
     {
         // A file with nothing in it would otherwise be started again as fast as the machine can.

@@ -139,7 +139,7 @@ void Playback::contextStateChanged(pa_context *context, void *self)
 
 void Playback::connectionFailed()
 {
-    // Told once from the state callback and again, for a connection that failed at once, by
+    // Called once from the state callback and again, for a connection that failed at once, by
     // pa_context_connect()'s result.
     if (m_retryDue)
         return;

@@ -73,7 +73,7 @@ protected:
             becomeReady();
             return false;
         }
-        // Told a shortcut is wanted here, Qt looks no further for one.
+        // With the shortcut override accepted, Qt looks no further for a shortcut.
         event->accept();
         if (event->type() == QEvent::Close)
             event->ignore();
@@ -176,8 +176,8 @@ private:
 
     void askForKeyboard(bool takeIt = false)
     {
-        // Told until now that the box takes no keyboard, the window manager would not give it
-        // the focus when it mapped it, however it treats a new window.
+        // Marked as taking no keyboard until now, so that no window manager gave it the focus
+        // when it mapped it, however it treats a new window.
         if (QWindow *window = m_box.windowHandle())
             window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
         afterServerTimeTaken(m_box, [this, takeIt](quint32 now) {

@@ -8,17 +8,23 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 namespace ticora {
+
+class XEmbedTrayOwner;
 
 // Whether the desktop has a notification area to host the tray icon, learnt without ever
 // waiting on it: a panel that hangs must not hold up the program, least of all at a due
 // second. A StatusNotifierItem host is asked over the session bus asynchronously, when its
 // watcher comes or goes and when it says a host did; an answer that does not come in time
-// leaves what was last known. An XEmbed tray is the X server's owner of the tray selection.
+// leaves what was last known. An XEmbed tray is the owner of the tray selection, followed through
+// the X server's events.
 class TrayHostWatch final : public QObject {
     Q_OBJECT
 public:
     explicit TrayHostWatch(QObject *parent = nullptr);
+    ~TrayHostWatch() override;
 
     bool available() const;
 
@@ -37,6 +43,7 @@ private:
     QDBusConnection m_bus;
     QDBusServiceWatcher m_watcher;
     bool m_notifierHost = false;
+    std::unique_ptr<XEmbedTrayOwner> m_xembedTray;
 };
 
 } // namespace ticora

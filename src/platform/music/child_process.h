@@ -17,7 +17,7 @@ namespace ticora {
 // the kernel holds nothing up meanwhile.
 class ChildProcess {
 public:
-    // Told, from the event loop, that the child has ended: its exit status, or killedStatus if a
+    // Called from the event loop once the child has ended: its exit status, or killedStatus if a
     // signal ended it (or how it ended is not known).
     using OnExit = std::function<void(int status)>;
     static constexpr int killedStatus = -1;

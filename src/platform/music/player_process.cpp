@@ -141,7 +141,7 @@ void PlayerProcess::play(int loops, const QString &path)
         return;
     }
     m_player->playing = true;
-    // Told on the event loop's next pass, once the alert's box, shown right after this call,
+    // Sent on the event loop's next pass, once the alert's box, shown right after this call,
     // is on its way to the screen: the player and the sound server getting to work meanwhile
     // would hold the box back.
     m_tellSoon.start(0);
