@@ -8,6 +8,7 @@ from harness.a11y import ScreenReader
 from harness.processes import wait_for
 from harness.program import ALERT_TITLE, MAIN_TITLE
 from harness.testcase import DesktopTestCase, main
+from harness.work import Editor
 
 # What is said as the focus reaches each box: its label on the screen and its description.
 BOXES = [
@@ -31,6 +32,10 @@ def says(*utterances):
 
 
 class ScreenReaderTest(DesktopTestCase):
+    # After a test in which the user typed into another program, an Orca started afresh in the
+    # same session read nothing of the next program: each test has a desktop of its own.
+    desktop_per_test = True
+
     def setUp(self):
         super().setUp()
         self.orca = ScreenReader(self.session)
@@ -65,6 +70,34 @@ class ScreenReaderTest(DesktopTestCase):
         app.await_alert(app.arm("开会了，带上笔记本", lead=4), "开会了，带上笔记本")
         self.orca.wait_for(says(f"alert {ALERT_TITLE}.", "开会了，带上笔记本",
                                 "OK push button."), since, what="the alert read out")
+        s.key("Return")
+        wait_for(lambda: not app.windows(ALERT_TITLE), what="Enter to close the alert")
+
+    def test_the_alert_heard_while_the_user_types_elsewhere(self):
+        """The box comes without the keyboard while its user types in another program: it is
+        heard as it appears all the same, and again, OK and all, once it takes the keyboard."""
+        s = self.session
+        app = self.start()
+        editor = Editor(s)
+        self.addCleanup(editor.end)
+        s.activate(app.window)
+        due = app.arm("喝水时间到", lead=4)
+        s.activate(editor.window)
+        since = self.orca.mark()
+        typed = s.type_text("a" * round(4.0 / 0.09), 0.09)  # from well before the due second
+        alert = app.await_alert(due, "喝水时间到")
+        self.orca.wait_for(says(f"alert {ALERT_TITLE}.", "喝水时间到"), since,
+                           what="the alert heard as it appears")
+        typed(timeout=10)
+        since = self.orca.mark()
+        wait_for(lambda: s.x.input_focus() == alert.window, timeout=3, interval=0.02,
+                 what="the box to take the keyboard once the typing stopped")
+        # Told of OK's focus while the keys still went to the editor, its user would send Enter
+        # there.
+        self.assertNotIn("OK push button.", self.orca.said()[since:],
+                         "OK was said to have the focus before the box had the keyboard")
+        self.orca.wait_for(says("OK push button."), since, timeout=5,
+                           what="the focus on OK heard once the box takes the keyboard")
         s.key("Return")
         wait_for(lambda: not app.windows(ALERT_TITLE), what="Enter to close the alert")
 

@@ -32,7 +32,8 @@ namespace {
 
 // While an alert's box is guarded, the keys and clicks that reach it, and the window manager's
 // request to close it, are held back; its OK is greyed until the guard lets them through, and
-// then takes the focus, so that a screen reader's user hears where Enter now goes.
+// then, once the box has the keyboard, takes the focus, so that a screen reader's user hears
+// where Enter now goes.
 class GuardedBox final : public QObject {
 public:
     GuardedBox(QMessageBox &box, const Clock &clock)
@@ -49,6 +50,14 @@ public:
     }
 
     ~GuardedBox() override { qApp->removeEventFilter(this); }
+
+    // The box has the keyboard now, as the X server has it; Qt may have taken it for active
+    // before.
+    void keyboardCame()
+    {
+        if (std::exchange(m_focusOkWithTheKeyboard, false))
+            m_ok->setFocus(Qt::ActiveWindowFocusReason);
+    }
 
 protected:
     bool eventFilter(QObject *receiver, QEvent *event) override
@@ -107,7 +116,12 @@ private:
         m_guarding = false;
         m_readyCheck.stop();
         m_ok->setEnabled(true);
-        m_ok->setFocus(Qt::OtherFocusReason);
+        // Focused only once the box has the keyboard: a screen reader tells its user where the
+        // focus went, and Enter would not go to OK while the keyboard is still elsewhere.
+        if (hasKeyboardFocus(m_box))
+            m_ok->setFocus(Qt::OtherFocusReason);
+        else
+            m_focusOkWithTheKeyboard = true;
     }
 
     QMessageBox &m_box;
@@ -116,6 +130,7 @@ private:
     QPointer<QAbstractButton> m_ok;
     QTimer m_readyCheck;
     bool m_guarding = true;
+    bool m_focusOkWithTheKeyboard = false;
 };
 
 // Brings the keyboard to an alert's box that was shown without it, once the user has paused
@@ -125,9 +140,10 @@ private:
 // after the request, with the time it came with, so one request is not enough.
 class KeyboardFollower final : public QObject {
 public:
-    KeyboardFollower(QWidget &box, IdleClock &idle)
+    KeyboardFollower(QWidget &box, IdleClock &idle, std::function<void()> keyboardCame)
         : m_box(box)
         , m_idle(idle)
+        , m_keyboardCame(std::move(keyboardCame))
     {
         m_nextReading.setSingleShot(true);
         connect(&m_nextReading, &QTimer::timeout, this, &KeyboardFollower::read);
@@ -154,8 +170,10 @@ private:
     void step(std::optional<qint64> idleMs)
     {
         // Once the box has had the keyboard, the user's moving away from it is the user's.
-        if (m_shown && hasKeyboardFocus(m_box))
+        if (m_shown && hasKeyboardFocus(m_box)) {
+            m_keyboardCame();
             return;
+        }
         const KeyboardHandover::Step step
             = m_handover.afterReading(idleMs, m_shown && isBeneathTheActiveWindow(m_box));
         switch (step) {
@@ -189,6 +207,7 @@ private:
 
     QWidget &m_box;
     IdleClock &m_idle;
+    std::function<void()> m_keyboardCame;
     KeyboardHandover m_handover;
     QTimer m_nextReading;
     bool m_shown = false;
@@ -299,8 +318,9 @@ private:
         std::unique_ptr<GuardedBox> guard;
         std::unique_ptr<KeyboardFollower> keyboard;
         afterServerTimeTaken(box, [&](quint32) {
-            keyboard = std::make_unique<KeyboardFollower>(box, *m_idle);
             guard = std::make_unique<GuardedBox>(box, *m_clock);
+            keyboard = std::make_unique<KeyboardFollower>(box, *m_idle,
+                                                          [&guard] { guard->keyboardCame(); });
             box.setAttribute(Qt::WA_ShowWithoutActivating);
             box.show();
             wakeTheScreen();
