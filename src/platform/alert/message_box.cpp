@@ -55,7 +55,7 @@ public:
     // before.
     void keyboardCame()
     {
-        if (std::exchange(m_focusOkWithTheKeyboard, false))
+        if (!m_guarding)
             m_ok->setFocus(Qt::ActiveWindowFocusReason);
     }
 
@@ -120,8 +120,6 @@ private:
         // focus went, and Enter would not go to OK while the keyboard is still elsewhere.
         if (hasKeyboardFocus(m_box))
             m_ok->setFocus(Qt::OtherFocusReason);
-        else
-            m_focusOkWithTheKeyboard = true;
     }
 
     QMessageBox &m_box;
@@ -130,7 +128,6 @@ private:
     QPointer<QAbstractButton> m_ok;
     QTimer m_readyCheck;
     bool m_guarding = true;
-    bool m_focusOkWithTheKeyboard = false;
 };
 
 // Brings the keyboard to an alert's box that was shown without it, once the user has paused
