@@ -53,7 +53,7 @@ bool showing(MessageBox &boxes, const QString &text, BoxKind kind, const QString
     bool leftOpen = false;
     QTimer poll;
     poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
         QMessageBox *box = shownBox();
         if (!box)
             return;

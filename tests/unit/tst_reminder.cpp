@@ -407,11 +407,11 @@ private Q_SLOTS:
             << seconds(3 * 3600) << 9 << QTime(2, 0, 5);
         // 02:30 summer time, the first of the two; named in UTC, as the local name is both.
         QTest::newRow("Berlin autumn, armed after its first time")
-            << QDateTime(QDate(2027, 10, 31), QTime(0, 30, 0), Qt::UTC).toTimeZone(berlin)
+            << QDateTime(QDate(2027, 10, 31), QTime(0, 30, 0), QTimeZone::utc()).toTimeZone(berlin)
             << QTime(2, 10, 0) << seconds(3600) << 2399 << QTime(2, 10, 0);
         // New York's ends on 7 November 2027: 01:59:59 summer time is followed by 01:00:00.
         QTest::newRow("New York autumn, due in the hour that comes twice")
-            << QDateTime(QDate(2027, 11, 7), QTime(5, 29, 55), Qt::UTC).toTimeZone(newYork)
+            << QDateTime(QDate(2027, 11, 7), QTime(5, 29, 55), QTimeZone::utc()).toTimeZone(newYork)
             << QTime(1, 30, 0) << seconds(2 * 3600) << 4 << QTime(1, 30, 0);
 
         // The user, or the computer moving with them, changes the time zone from London

@@ -281,7 +281,7 @@ private Q_SLOTS:
             << QStringList{u"01:59:59"_s, u"03:00:00"_s, u"03:00:01"_s};
         // 02:59:59 summer time is followed by 02:00:00.
         QTest::newRow("summer time ends, replayed")
-            << QDateTime(QDate(2027, 10, 31), QTime(0, 59, 58), Qt::UTC).toTimeZone(berlin)
+            << QDateTime(QDate(2027, 10, 31), QTime(0, 59, 58), QTimeZone::utc()).toTimeZone(berlin)
             << MissedSeconds::Replayed << 3
             << QStringList{u"02:59:59"_s, u"02:00:00"_s, u"02:00:01"_s};
     }

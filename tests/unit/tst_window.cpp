@@ -412,7 +412,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.platform->showWindow();
-        QApplication::setActiveWindow(f.platform->window());
+        f.platform->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.platform->window()));
         auto *hour = qobject_cast<QLineEdit *>(f.platform->widget(u"编辑框1"_s));
         QCOMPARE(QApplication::focusWidget(), hour);

@@ -6,6 +6,8 @@
 #include "platform/services.h"
 #include "platform/time/second_pulse.h"
 
+#include <QTimeZone>
+
 #include <algorithm>
 
 namespace ticora {
@@ -75,9 +77,9 @@ bool TimerSchedule::replayMissedSeconds(Timer &timer, qint64 second, int offset)
         {
             // Ticked as the wall clock would have read then. A time of day it jumped over has
             // no moment of its own in the time zone, so each is ticked at the offset of now.
-            const QScopedValueRollback replaying(m_replayed,
-                                                 std::optional(QDateTime::fromSecsSinceEpoch(
-                                                     missed - offset, Qt::OffsetFromUTC, offset)));
+            const QScopedValueRollback replaying(
+                m_replayed,
+                std::optional(QDateTime::fromSecsSinceEpoch(missed - offset, QTimeZone(offset))));
             tick(timer, missed);
         }
         // Stopped or started afresh by its handler, or ticked from inside it while it waited in
