@@ -10,13 +10,14 @@ import tempfile
 import time
 
 from harness.processes import wait_for
-from harness.program import DISARMED
+from harness.program import DISARMED, HOUR
 from harness.testcase import DesktopTestCase, main
 
 ADDRESS = "https://orvelle.dev"
 AUTHOR_CAPTION, AUTHOR = "程序设计：", "Orvelle"
 # How long a window is watched to see that nothing happens.
 QUIET_S = 1.5
+XEMBED_FOCUS_IN = 4
 
 BROWSER_STUB = """#!/bin/sh
 printf '%s %s\\n' "$(basename "$0")" "$*" >> "{log}"
@@ -96,6 +97,18 @@ class TrayToggleTest(TrayTestCase):
             self.click_tray()
             wait_for(self.shown, what=f"the window back in round {round_}")
             self.assertStays(self.shown, f"the window stays back in round {round_}")
+
+    def test_keys_stay_in_the_window_when_the_tray_hands_its_focus_to_the_icon(self):
+        # An XEmbed tray tells its icon when the tray's own window gets the focus (stalonetray
+        # does); the keys typed into the window after it are still the window's.
+        s = self.session
+        kind, icon = s.tray_handle(self.app.pid)
+        if kind != "xembed":
+            self.skipTest(f"the tray on {s.name} does not embed the icon")
+        s.activate(self.window)
+        s.x.send_xembed(icon, XEMBED_FOCUS_IN)
+        s.key("ctrl+a", "7")
+        wait_for(lambda: self.app.read(HOUR) == "7", what="the 7 typed into the hour box")
 
     def test_alert_fires_while_hidden_and_leaves_it_hidden(self):
         s = self.session

@@ -292,6 +292,16 @@ class X:
         self._ask_window_manager(window, "_NET_ACTIVE_WINDOW",
                                  [SOURCE_PAGER, Xlib.X.CurrentTime])
 
+    # ---- as an XEmbed embedder -------------------------------------------------------------
+    def send_xembed(self, window, message, detail=0):
+        """An XEmbed message from the embedder to the embedded window, as a tray sends its icon
+        (XEMBED_FOCUS_IN = 4 when the tray's own window gets the focus)."""
+        event = Xlib.protocol.event.ClientMessage(
+            window=self._window(window), client_type=self.display.intern_atom("_XEMBED"),
+            data=(32, [Xlib.X.CurrentTime, message, detail, 0, 0]))
+        self._window(window).send_event(event, event_mask=Xlib.X.NoEventMask)
+        self.display.flush()
+
     # ---- pixels -----------------------------------------------------------------------------
     def pixels(self, x, y, width, height):
         """The screen's pixels in that rectangle, as a height x width x 3 (RGB) array. Only what

@@ -5,7 +5,10 @@
 
 #include "platform/desktop/tray_clicks.h"
 #include "platform/desktop/tray_host_watch.h"
+#include "platform/desktop/x11_connection.h"
+#include "platform/desktop/xembed_focus_guard.h"
 
+#include <QGuiApplication>
 #include <QMenu>
 
 namespace ticora {
@@ -14,6 +17,24 @@ namespace {
 
 class SystemTray final : public TrayIcon {
 public:
+    SystemTray()
+    {
+#if QT_CONFIG(xcb)
+        if (xcb_connection_t *connection = qtX11Connection()) {
+            m_focusGuard = std::make_unique<XEmbedFocusGuard>(internAtom(connection, "_XEMBED"));
+            qGuiApp->installNativeEventFilter(m_focusGuard.get());
+        }
+#endif
+    }
+
+    ~SystemTray() override
+    {
+#if QT_CONFIG(xcb)
+        if (m_focusGuard)
+            qGuiApp->removeNativeEventFilter(m_focusGuard.get());
+#endif
+    }
+
     void install(const QIcon &icon, const QString &toolTip, const QString &toggleEntry,
                  std::function<void(TrayOperation)> onEvent) override
     {
@@ -37,13 +58,19 @@ public:
         m_icon.show();
     }
 
-    bool hostAvailable() const override { return m_host.available(); }
+    bool hostAvailable() const override
+    {
+        return m_host.available();
+    }
 
 private:
     QSystemTrayIcon m_icon;
     QMenu m_menu;
     TrayHostWatch m_host;
     std::unique_ptr<TrayClicks> m_clicks;
+#if QT_CONFIG(xcb)
+    std::unique_ptr<XEmbedFocusGuard> m_focusGuard;
+#endif
 };
 
 } // namespace
