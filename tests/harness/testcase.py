@@ -8,7 +8,7 @@ import time
 import unittest
 
 from .program import Program
-from .desktops import OpenboxTrayer
+from .desktops import Openbox
 
 
 def artifacts_dir():
@@ -18,7 +18,7 @@ def artifacts_dir():
 
 
 class DesktopTestCase(unittest.TestCase):
-    desktop = OpenboxTrayer
+    desktop = Openbox
     desktop_options = {}  # e.g. {"audio": "pulseaudio"} or {"tray": False}
     # A desktop of its own for each test, for tests that change the desktop itself.
     desktop_per_test = False
@@ -65,10 +65,15 @@ class DesktopTestCase(unittest.TestCase):
             print(f"no screenshot: {error}", file=sys.stderr)
         return path
 
+    def _failed(self):
+        """Whether this test has failed so far. (Its outcome's success flag is no guide: each
+        cleanup runs with it set afresh.)"""
+        result = getattr(getattr(self, "_outcome", None), "result", None)
+        return result is not None and any(getattr(test, "test_case", test) is self  # subtests
+                                          for test, _ in result.failures + result.errors)
+
     def _evidence_of_failure(self):
-        outcome = getattr(self, "_outcome", None)
-        failed = outcome is not None and not outcome.success
-        if not failed or getattr(self, "_evidence_taken", False):
+        if not self._failed() or getattr(self, "_evidence_taken", False):
             return
         path = self._screenshot(".".join(self.id().rsplit(".", 2)[-2:]))
         print(f"screenshot: {path}\n{self.session.log()}", file=sys.stderr)

@@ -10,6 +10,7 @@ import json
 import sys
 
 import pyatspi
+from roles import role_of
 
 
 # The top-level window that holds acc: the application's child on its way up.
@@ -39,9 +40,9 @@ def on_event(event):
         if kind.startswith("object:state-changed:focused") and not event.detail1:
             return
         window = window_of(source)
-        print(json.dumps({"type": kind, "role": source.getRoleName(), "name": source.name,
+        print(json.dumps({"type": kind, "role": role_of(source), "name": source.name,
                           "window": window.name if window else None,
-                          "window_role": window.getRoleName() if window else None,
+                          "window_role": role_of(window) if window else None,
                           "texts": texts(source) if kind.startswith("window:") else []}),
               flush=True)
     except Exception as error:

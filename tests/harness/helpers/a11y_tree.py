@@ -11,6 +11,7 @@ import json
 import sys
 
 import pyatspi
+from roles import role_of
 
 
 def children(acc):
@@ -28,7 +29,7 @@ def node(acc):
         selected = [list(reading.getSelection(i)) for i in range(reading.getNSelections())]
     except NotImplementedError:
         text, selected = None, []
-    return {"role": acc.getRoleName(), "name": acc.name, "description": acc.description,
+    return {"role": role_of(acc), "name": acc.name, "description": acc.description,
             "text": text, "selected": selected,
             "states": [pyatspi.stateToString(s) for s in acc.getState().getStates()],
             "extents": [x, y, w, h], "children": [node(c) for c in children(acc)]}
@@ -36,11 +37,14 @@ def node(acc):
 
 def applications(pid):
     desktop = pyatspi.Registry.getDesktop(0)
+    # The list of applications is kept up to date by events this helper does not listen to
+    # (AT-SPI 2.56 and later): read afresh.
+    desktop.clear_cache()
     return [a for a in children(desktop) if a.get_process_id() == pid]
 
 
 def find(acc, role, name):
-    if acc.getRoleName() == role and acc.name == name:
+    if role_of(acc) == role and acc.name == name:
         return acc
     for child in children(acc):
         found = find(child, role, name)
