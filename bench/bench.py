@@ -20,7 +20,7 @@ import measure
 import report
 from common import log
 from harness.media import make_tone_mp3
-from harness.desktops import OpenboxTrayer
+from harness.desktops import Openbox
 from harness.watchers import MapWatcher
 from load import LoadSampler
 from programs import CannotRun, contenders
@@ -32,7 +32,7 @@ QUICK = dict(launches=3, idle_s=15, run_s=60, loop_s=8, over_work=3, slow_server
 def run(args):
     """Every measurement, on one desktop; returns what the report needs."""
     programs = contenders(args.binary)
-    with OpenboxTrayer(audio="pulseaudio") as session:
+    with Openbox(audio="pulseaudio") as session:
         # Due seconds are reckoned on the program's clock.
         os.environ["TZ"] = session.env["TZ"]
         time.tzset()

@@ -36,7 +36,7 @@ from harness.helpers.client import helper_argv
 from harness.media import make_tone_mp3
 from harness.processes import wait_for
 from harness.program import ALERT_TITLE, CLOCK_PREFIX, DISARMED, Program
-from harness.desktops import OpenboxTrayer
+from harness.desktops import Openbox
 from harness.usage import rss_kib
 from common import log, mib
 
@@ -87,7 +87,7 @@ class ClockLine:
 # ---- an hour of alerts ----------------------------------------------------------------------
 
 def hour_run(binary, minutes, period, result):
-    with OpenboxTrayer(audio="pulseaudio") as s:
+    with Openbox(audio="pulseaudio") as s:
         music = make_tone_mp3(os.path.join(s.home, "闹钟.mp3"), seconds=30)
         app = Program(s, binary=binary)
         clock = ClockLine(s, app.pid)
@@ -166,7 +166,7 @@ def patiently(action, what):
 
 
 def week_run(binary, days, rate, result):
-    with OpenboxTrayer() as s:
+    with Openbox() as s:
         app = Program(s, binary=binary, extra_env=fast_clock_env(rate))
         ticker = s.processes.start(helper_argv("sleeper.py", "count"),
                                    "ticker", dict(s.env, **fast_clock_env(rate)), s.log_dir,

@@ -8,7 +8,7 @@ import sys
 import time
 import unittest
 
-from harness.desktops import Gnome, Kde, LXQt, OpenboxTrayer, Xfce
+from harness.desktops import Gnome, Kde, LXQt, Openbox, Xfce
 from harness.media import make_tone_mp3
 from harness.processes import until, wait_for
 from harness.program import (ALERT_TITLE, ARM, ARMED, DISARMED, MAIN_TITLE,
@@ -18,7 +18,7 @@ from harness.work import Editor
 from harness.watchers import MapWatcher
 
 DESKTOPS = [
-    (OpenboxTrayer, "pulseaudio"),
+    (Openbox, "pulseaudio"),
     (Xfce, "pipewire"),
     (LXQt, "pulseaudio"),
     (Gnome, "pipewire"),
