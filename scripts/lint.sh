@@ -7,6 +7,8 @@
 #   lint.sh format           clang-format (.clang-format) dry run over every C++ file
 #   lint.sh python           pyflakes over the Python of the tests, the benchmark and the
 #                            scripts
+#   lint.sh debian CHANGES   lintian on the packages, every finding down to the pedantic ones
+#                            failing it but those this Debian release's lintian is waived
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,8 +47,36 @@ python)
         exit 1
     fi
     ;;
+debian)
+    changes=${2:?usage: lint.sh debian CHANGES}
+    # The package is made for unstable, whose lintian judges the archive. The lintian of an older
+    # release asks the opposite of some of what unstable's asks, and an override cannot serve
+    # both: it counts as unused (or, for a tag it does not know, alien) where its tag is not
+    # raised. What such a release raises is waived here, on that release alone:
+    # "releases|tag|why".
+    waivers=(
+        "12 13|newer-standards-version|The package follows unstable's Standards-Version, newer than this release's lintian knows."
+        "12 13|recommended-field|Priority: optional is the default, which unstable's lintian calls redundant; this release's still asks for it."
+        "12|silent-on-rules-requiring-root|Rules-Requires-Root: no is dpkg's default since 1.22.13, which unstable's lintian calls redundant; Debian 12's dpkg builds the binary targets under fakeroot instead, to the same package."
+        "12 13|package-uses-old-debhelper-compat-version|Its override is unstable's, whose lintian asks for compat 14 (which Debian 12's and 13's debhelper do not offer as stable); this release's lintian does not ask, and would count the override unused."
+    )
+    release=$(. /etc/os-release && echo "${VERSION_ID:-unstable}")
+    waived=()
+    for waiver in "${waivers[@]}"; do
+        IFS='|' read -r releases tag why <<<"$waiver"
+        if [[ " $releases " == *" $release "* ]]; then
+            waived+=("$tag")
+            echo "lintian on Debian $release: $tag waived. $why"
+        fi
+    done
+    suppress=()
+    [[ ${#waived[@]} -gt 0 ]] && suppress=(--suppress-tags "$(IFS=,; echo "${waived[*]}")")
+    lintian --display-info --pedantic --fail-on error,warning,info,pedantic "${suppress[@]}" \
+        "$changes"
+    echo "lintian: clean on Debian $release, pedantic included"
+    ;;
 *)
-    echo "usage: $0 tidy BUILD_DIR | format | python" >&2
+    echo "usage: $0 tidy BUILD_DIR | format | python | debian CHANGES" >&2
     exit 2
     ;;
 esac

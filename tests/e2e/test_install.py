@@ -10,6 +10,7 @@ installed system-wide, so this test needs root, or sudo without a password."""
 import configparser
 import glob
 import os
+import re
 import struct
 import subprocess
 import tempfile
@@ -53,6 +54,21 @@ def as_root(*argv, timeout=60.0, check=True):
 def query(*argv):
     result = _processes.run(list(argv), dict(os.environ, LC_ALL="C.UTF-8"), check=False)
     return result.returncode, result.stdout, result.stderr
+
+
+def appstream_version():
+    _, out, _ = query("appstreamcli", "--version")
+    found = re.search(r"(\d+)\.(\d+)", out)
+    return (int(found.group(1)), int(found.group(2))) if found else (0, 0)
+
+
+def without_newer_tags(validation):
+    """A validator's findings, less its hint that it does not know <developer>, the tag AppStream
+    1.0 brought in for <developer_name> (Debian 12's 0.16 does not know it yet; 1.0 and later
+    call the old one deprecated)."""
+    if appstream_version() >= (1, 0):
+        return validation
+    return re.sub(r"(?m)^I: \S+ unknown-tag developer\n", "", validation)
 
 
 def installed_version():
@@ -154,7 +170,7 @@ class InstalledFilesTest(unittest.TestCase):
                 with self.subTest(command=argv[1]):
                     code, output = self.run_tool(*argv)
                     self.assertEqual(code, 0, output)
-                    self.assertNotRegex(output, r"(?m)^[EWIP]:", output)
+                    self.assertNotRegex(without_newer_tags(output), r"(?m)^[EWIP]:", output)
         component = ElementTree.parse(METAINFO).getroot()
         self.assertEqual(component.findtext("launchable[@type='desktop-id']"), "ticora.desktop")
         self.assertEqual(component.findtext("provides/binary"), "ticora")
