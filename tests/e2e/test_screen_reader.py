@@ -18,6 +18,9 @@ BOXES = [
 ]
 
 
+PUSH_BUTTON = ScreenReader.role("push button")
+
+
 def says(*utterances):
     """Whether the utterances come in this order, each within one of what was said."""
     def check(said):
@@ -58,10 +61,10 @@ class ScreenReaderTest(DesktopTestCase):
         # On to 确定 past the text box, left empty, and pressed from the keyboard.
         since = self.orca.mark()
         s.key("Tab", "Tab", "Tab", "Tab")
-        self.orca.wait_for(says("确定 push button."), since, what="Tab to reach 确定")
+        self.orca.wait_for(says(f"确定 {PUSH_BUTTON}."), since, what="Tab to reach 确定")
         since = self.orca.mark()
         s.key("space")
-        self.orca.wait_for(says("alert 错误.", "请输入完整信息！", "OK push button."), since,
+        self.orca.wait_for(says("alert 错误.", "请输入完整信息！", f"OK {PUSH_BUTTON}."), since,
                            what="the error box read out")
         s.key("Return")
         wait_for(lambda: not app.windows("错误"), what="Enter to close the error box")
@@ -69,7 +72,7 @@ class ScreenReaderTest(DesktopTestCase):
         since = self.orca.mark()
         app.await_alert(app.arm("开会了，带上笔记本", lead=4), "开会了，带上笔记本")
         self.orca.wait_for(says(f"alert {ALERT_TITLE}.", "开会了，带上笔记本",
-                                "OK push button."), since, what="the alert read out")
+                                f"OK {PUSH_BUTTON}."), since, what="the alert read out")
         s.key("Return")
         wait_for(lambda: not app.windows(ALERT_TITLE), what="Enter to close the alert")
 
@@ -94,9 +97,9 @@ class ScreenReaderTest(DesktopTestCase):
                  what="the box to take the keyboard once the typing stopped")
         # Told of OK's focus while the keys still went to the editor, its user would send Enter
         # there.
-        self.assertNotIn("OK push button.", self.orca.said()[since:],
+        self.assertNotIn(f"OK {PUSH_BUTTON}.", self.orca.said()[since:],
                          "OK was said to have the focus before the box had the keyboard")
-        self.orca.wait_for(says("OK push button."), since, timeout=5,
+        self.orca.wait_for(says(f"OK {PUSH_BUTTON}."), since, timeout=5,
                            what="the focus on OK heard once the box takes the keyboard")
         s.key("Return")
         wait_for(lambda: not app.windows(ALERT_TITLE), what="Enter to close the alert")

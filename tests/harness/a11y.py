@@ -126,6 +126,15 @@ class ScreenReader:
 
     SPOKEN = re.compile(r" - SPEECH OUTPUT: '(.*)' ?\{")
 
+    @staticmethod
+    def role(name):
+        """What the screen reader says for a role ("push button"): the name the installed AT-SPI
+        shows for it, which may not be the name its meaning has (2.56 shows "button")."""
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi
+        return Atspi.role_get_name(getattr(Atspi.Role, name.upper().replace(" ", "_")))
+
     def __init__(self, session):
         self._session = session
         self.path = os.path.join(session.home, "orca-debug.out")
