@@ -7,6 +7,7 @@
 #include "platform/desktop/browser.h"
 #include "platform/desktop/file_dialog.h"
 #include "platform/desktop/idle_clock.h"
+#include "platform/desktop/screen_wake.h"
 #include "platform/desktop/system_tray.h"
 #include "platform/music/player_process.h"
 #include "platform/time/system_clock.h"
@@ -17,7 +18,7 @@ Services desktopServices()
 {
     auto clock = std::make_shared<SystemClock>();
     return {clock,
-            desktopMessageBox(clock, desktopIdleClock()),
+            desktopMessageBox(clock, desktopIdleClock(), wakeTheScreen),
             desktopFileDialog(),
             std::make_unique<PlayerProcess>(PlayerProcess::playerExecutable()),
             desktopBrowser(),

@@ -8,13 +8,24 @@
 using namespace ticora;
 using Step = KeyboardHandover::Step;
 
-Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(IdleReading)
 Q_DECLARE_METATYPE(Step)
 
 namespace {
 
-using Reading = std::optional<qint64>;
+using Reading = IdleReading;
 constexpr qint64 pauseMs = KeyboardHandover::pauseMs;
+const Reading unsure = Reading::unsure();
+const Reading noClock = Reading::noClock();
+
+// Readings of the user's being still for so many milliseconds each.
+QList<Reading> still(std::initializer_list<qint64> stillMs)
+{
+    QList<Reading> readings;
+    for (qint64 ms : stillMs)
+        readings << Reading::still(ms);
+    return readings;
+}
 
 // The steps of as many requests in a row: asked, and then, asked in vain, taken as well.
 QList<Step> askedInARow(qsizetype count)
@@ -38,34 +49,46 @@ private Q_SLOTS:
         QTest::addColumn<QList<bool>>("beneath"); // the box beneath the focused window
         QTest::addColumn<QList<Step>>("steps");
         QTest::newRow("idle at once")
-            << QList<Reading>{60000} << QList<bool>{} << QList<Step>{Step::AskForKeyboard};
+            << still({60000}) << QList<bool>{} << QList<Step>{Step::AskForKeyboard};
         QTest::newRow("typing, then a pause")
-            << QList<Reading>{0, 90, pauseMs - 1, pauseMs, pauseMs + 100} << QList<bool>{}
+            << still({0, 90, pauseMs - 1, pauseMs, pauseMs + 100}) << QList<bool>{}
             << QList<Step>{Step::Wait, Step::Wait, Step::Wait, Step::AskForKeyboard,
                            Step::AskForKeyboard};
         QTest::newRow("typing again after a pause")
-            << QList<Reading>{pauseMs, 20} << QList<bool>{}
+            << still({pauseMs, 20}) << QList<bool>{}
             << QList<Step>{Step::AskForKeyboard, Step::Wait};
-        QList<Reading> blind(KeyboardHandover::blindRequests + 2, std::nullopt);
+        const QList<Reading> blind(KeyboardHandover::blindRequests + 2, noClock);
         const QList<Step> asked = askedInARow(KeyboardHandover::blindRequests);
         QTest::newRow("no clock: asks a limited number of times")
             << blind << QList<bool>{} << (asked + QList<Step>{Step::GiveUp, Step::GiveUp});
         QTest::newRow("typing, the box beneath a full-screen window with the focus")
-            << QList<Reading>{0, 0, 0} << QList<bool>{false, true, true}
+            << still({0, 0, 0}) << QList<bool>{false, true, true}
             << QList<Step>{Step::Wait, Step::TakeKeyboard, Step::TakeKeyboard};
         QTest::newRow("no clock, beneath: takes it for as long as it is beneath")
             << blind << QList<bool>(blind.size(), true)
             << QList<Step>(blind.size(), Step::TakeKeyboard);
-        const QList<Reading> pausing(KeyboardHandover::requestsBeforeTaking + 2, pauseMs);
+        const QList<Reading> pausing(KeyboardHandover::requestsBeforeTaking + 2,
+                                     Reading::still(pauseMs));
         QTest::newRow("paused, the window manager not answering: takes the keyboard")
             << pausing << QList<bool>{} << askedInARow(pausing.size());
         QTest::newRow("typing again between requests starts the count over")
-            << (pausing + QList<Reading>{0} + pausing) << QList<bool>{}
+            << (pausing + still({0}) + pausing) << QList<bool>{}
             << (askedInARow(pausing.size()) + QList<Step>{Step::Wait}
                 + askedInARow(pausing.size()));
-        QTest::newRow("a clock that does not answer once, among answers")
-            << QList<Reading>{0, std::nullopt, 0} << QList<bool>{}
-            << QList<Step>{Step::Wait, Step::AskForKeyboard, Step::Wait};
+        // A desktop slow to answer says nothing of the user, who may be typing ahead.
+        QTest::newRow("typing, a reading that did not come, typing")
+            << QList<Reading>{Reading::still(0), unsure, Reading::still(0)} << QList<bool>{}
+            << QList<Step>{Step::Wait, Step::Wait, Step::Wait};
+        const QList<Reading> silent(KeyboardHandover::blindRequests + 2, unsure);
+        QTest::newRow("no reading comes, however long: never asks")
+            << silent << QList<bool>{} << QList<Step>(silent.size(), Step::Wait);
+        QTest::newRow("paused, then a reading that did not come: the count starts over")
+            << (pausing + QList<Reading>{unsure} + pausing) << QList<bool>{}
+            << (askedInARow(pausing.size()) + QList<Step>{Step::Wait}
+                + askedInARow(pausing.size()));
+        QTest::newRow("no reading comes, beneath: takes the keyboard to be seen")
+            << QList<Reading>{unsure, unsure} << QList<bool>{false, true}
+            << QList<Step>{Step::Wait, Step::TakeKeyboard};
     }
     void stepAfterEachReading()
     {

@@ -147,23 +147,25 @@ void act(QMessageBox &box, Action action)
 // count. Notes whether the box was up at each reading.
 class FakeIdleClock final : public IdleClock {
 public:
-    explicit FakeIdleClock(std::optional<qint64> idleMs = std::nullopt,
-                           QList<bool> *boxUpAtReadings = nullptr)
-        : m_idleMs(idleMs)
-        , m_boxUpAtReadings(boxUpAtReadings)
+    explicit FakeIdleClock(IdleReading reading = IdleReading::noClock(),
+                           QStringList *happenings = nullptr)
+        : m_reading(reading)
+        , m_happenings(happenings)
     {}
 
     void read(QObject *, Answer answer) override
     {
-        if (m_boxUpAtReadings)
-            *m_boxUpAtReadings << (shownBox() != nullptr);
-        answer(m_idleMs);
+        if (m_happenings)
+            *m_happenings << (shownBox() ? u"read, the box up"_s : u"read, no box"_s);
+        answer(m_reading);
     }
 
 private:
-    std::optional<qint64> m_idleMs;
-    QList<bool> *m_boxUpAtReadings;
+    IdleReading m_reading;
+    QStringList *m_happenings;
 };
+
+void noWake() {}
 
 struct Step {
     qint64 afterMs; // since the step before, the first since the box came up
@@ -202,7 +204,7 @@ private Q_SLOTS:
         QFETCH(bool, whole);
         auto clock = std::make_shared<FakeClock>(QDateTime());
         const std::unique_ptr<MessageBox> boxes
-            = desktopMessageBox(clock, std::make_unique<FakeIdleClock>());
+            = desktopMessageBox(clock, std::make_unique<FakeIdleClock>(), noWake);
         boxes->prepareAlert(alertTitle);
         const SeenBox seen = lookAndClickOk(*boxes, *clock, text, BoxKind::Alert, alertTitle);
         QCOMPARE(seen.title, alertTitle);
@@ -233,7 +235,7 @@ private Q_SLOTS:
     {
         auto clock = std::make_shared<FakeClock>(QDateTime());
         const std::unique_ptr<MessageBox> boxes
-            = desktopMessageBox(clock, std::make_unique<FakeIdleClock>());
+            = desktopMessageBox(clock, std::make_unique<FakeIdleClock>(), noWake);
         boxes->prepareAlert(alertTitle);
         QTRY_VERIFY(hiddenBox());
         const QPointer<QMessageBox> ahead = hiddenBox();
@@ -304,7 +306,7 @@ private Q_SLOTS:
         QFETCH(int, closedBy);
         auto clock = std::make_shared<FakeClock>(QDateTime());
         const std::unique_ptr<MessageBox> boxes
-            = desktopMessageBox(clock, std::make_unique<FakeIdleClock>());
+            = desktopMessageBox(clock, std::make_unique<FakeIdleClock>(), noWake);
         boxes->prepareAlert(alertTitle);
         int closedAt = -1;
         QList<bool> okEnabled;
@@ -337,7 +339,7 @@ private Q_SLOTS:
     {
         auto clock = std::make_shared<FakeClock>(QDateTime());
         const std::unique_ptr<MessageBox> boxes
-            = desktopMessageBox(clock, std::make_unique<FakeIdleClock>());
+            = desktopMessageBox(clock, std::make_unique<FakeIdleClock>(), noWake);
         boxes->prepareAlert(alertTitle);
         bool enabled = false;
         bool focused = false;
@@ -353,20 +355,21 @@ private Q_SLOTS:
         QVERIFY(focused);
     }
 
-    // Showing the box lights the screen, which the X server counts as the user's activity: the
-    // user's stillness is first read before it, and read again while the user is busy.
-    void idleIsReadBeforeTheBoxShows()
+    // Nothing stands before the box's showing. Lighting the screen for it counts as the user's
+    // activity (the X server's count starts over): the user's stillness is first read before
+    // that, and read again while the user is busy.
+    void theBoxShowsFirstAndIdleIsReadBeforeTheScreenIsLit()
     {
         auto clock = std::make_shared<FakeClock>(QDateTime());
-        QList<bool> boxUpAtReadings;
-        const std::unique_ptr<MessageBox> boxes
-            = desktopMessageBox(clock, std::make_unique<FakeIdleClock>(0, &boxUpAtReadings));
+        QStringList happenings;
+        const std::unique_ptr<MessageBox> boxes = desktopMessageBox(
+            clock, std::make_unique<FakeIdleClock>(IdleReading::still(0), &happenings),
+            [&] { happenings << (shownBox() ? u"lit, the box up"_s : u"lit, no box"_s); });
         boxes->prepareAlert(alertTitle);
         showing(*boxes, u"开会了"_s, BoxKind::Alert, alertTitle,
-                [&](QMessageBox &) { QTRY_VERIFY(boxUpAtReadings.size() >= 2); });
-        QVERIFY(!boxUpAtReadings.isEmpty());
-        QCOMPARE(boxUpAtReadings.first(), false);
-        QVERIFY(!boxUpAtReadings.mid(1).contains(false));
+                [&](QMessageBox &) { QTRY_VERIFY(happenings.size() >= 3); });
+        QCOMPARE(happenings.mid(0, 3),
+                 (QStringList{u"read, the box up"_s, u"lit, the box up"_s, u"read, the box up"_s}));
     }
 
     // The error box answers the user's own click on 确定: OK works at once.
@@ -384,7 +387,7 @@ private Q_SLOTS:
         QFETCH(Action, action);
         auto clock = std::make_shared<FakeClock>(QDateTime());
         const std::unique_ptr<MessageBox> boxes
-            = desktopMessageBox(clock, std::make_unique<FakeIdleClock>());
+            = desktopMessageBox(clock, std::make_unique<FakeIdleClock>(), noWake);
         boxes->prepareAlert(alertTitle);
         bool okEnabled = false;
         const bool leftOpen = showing(*boxes, u"请输入完整信息！"_s, BoxKind::Error, u"错误"_s,

@@ -5,16 +5,22 @@
 
 namespace ticora {
 
-KeyboardHandover::Step KeyboardHandover::afterReading(std::optional<qint64> idleMs,
+KeyboardHandover::Step KeyboardHandover::afterReading(IdleReading reading,
                                                       bool beneathTheFocusedWindow)
 {
     // Unseen, the alert might as well not have come: the box takes the keyboard at once.
     if (beneathTheFocusedWindow)
         return Step::TakeKeyboard;
-    if (!idleMs)
+    switch (reading.kind) {
+    case IdleReading::Kind::NoClock:
         return m_blindRequestsLeft-- > 0 ? ask() : Step::GiveUp;
-    if (*idleMs >= pauseMs)
-        return ask();
+    case IdleReading::Kind::Still:
+        if (reading.stillMs >= pauseMs)
+            return ask();
+        break;
+    case IdleReading::Kind::Unsure:
+        break;
+    }
     m_requestsInARow = 0;
     return Step::Wait;
 }

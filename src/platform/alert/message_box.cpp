@@ -7,7 +7,6 @@
 #include "platform/alert/keyboard_handover.h"
 #include "platform/alert/text_fitting.h"
 #include "platform/desktop/idle_clock.h"
-#include "platform/desktop/screen_wake.h"
 #include "platform/desktop/x11_focus.h"
 
 #include <QAbstractButton>
@@ -144,8 +143,8 @@ public:
     {
         m_nextReading.setSingleShot(true);
         connect(&m_nextReading, &QTimer::timeout, this, &KeyboardFollower::read);
-        // Taken before the box shows and lights the screen, which the X server counts as the
-        // user's activity.
+        // Taken before the screen is lit for the box, which the X server counts as the user's
+        // activity.
         read();
     }
 
@@ -161,10 +160,10 @@ public:
 private:
     void read()
     {
-        m_idle.read(this, [this](std::optional<qint64> idleMs) { step(idleMs); });
+        m_idle.read(this, [this](IdleReading reading) { step(reading); });
     }
 
-    void step(std::optional<qint64> idleMs)
+    void step(IdleReading reading)
     {
         // Once the box has had the keyboard, the user's moving away from it is the user's.
         if (m_shown && hasKeyboardFocus(m_box)) {
@@ -172,7 +171,7 @@ private:
             return;
         }
         const KeyboardHandover::Step step
-            = m_handover.afterReading(idleMs, m_shown && isBeneathTheActiveWindow(m_box));
+            = m_handover.afterReading(reading, m_shown && isBeneathTheActiveWindow(m_box));
         switch (step) {
         case KeyboardHandover::Step::AskForKeyboard:
         case KeyboardHandover::Step::TakeKeyboard:
@@ -216,9 +215,11 @@ class DesktopMessageBox final : public MessageBox {
     static constexpr int buildAheadDelayMs = 100;
 
 public:
-    DesktopMessageBox(std::shared_ptr<const Clock> clock, std::unique_ptr<IdleClock> idle)
+    DesktopMessageBox(std::shared_ptr<const Clock> clock, std::unique_ptr<IdleClock> idle,
+                      std::function<void()> wakeScreen)
         : m_clock(std::move(clock))
         , m_idle(std::move(idle))
+        , m_wakeScreen(std::move(wakeScreen))
     {
         m_buildAhead.setSingleShot(true);
         // A box's build, and its window's, take milliseconds the due second should not wait
@@ -305,29 +306,25 @@ private:
     }
 
     // As exec() does, but the box is shown without the keyboard, which it takes only once the
-    // user has paused, and only once the program knows the X server's present time, so that
-    // the window manager lets it in front of the program the user is at work in.
+    // user has paused. Nothing else the alert does comes before the box is on its way to the
+    // screen: the reading of the user's stillness, the screen's waking and the rest follow.
     void runAlert(QMessageBox &box)
     {
         box.winId();
         QEventLoop loop;
         QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
-        std::unique_ptr<GuardedBox> guard;
-        std::unique_ptr<KeyboardFollower> keyboard;
-        afterServerTimeTaken(box, [&](quint32) {
-            guard = std::make_unique<GuardedBox>(box, *m_clock);
-            keyboard = std::make_unique<KeyboardFollower>(box, *m_idle,
-                                                          [&guard] { guard->keyboardCame(); });
-            box.setAttribute(Qt::WA_ShowWithoutActivating);
-            box.show();
-            wakeTheScreen();
-            keyboard->boxShown();
-        });
+        GuardedBox guard(box, *m_clock);
+        box.setAttribute(Qt::WA_ShowWithoutActivating);
+        box.show();
+        KeyboardFollower keyboard(box, *m_idle, [&guard] { guard.keyboardCame(); });
+        m_wakeScreen();
+        keyboard.boxShown();
         loop.exec(QEventLoop::DialogExec);
     }
 
     std::shared_ptr<const Clock> m_clock;
     std::unique_ptr<IdleClock> m_idle;
+    std::function<void()> m_wakeScreen;
     // The alert's box for that title, built and given its window ahead.
     std::unique_ptr<QMessageBox> m_ready;
     QString m_readyTitle;
@@ -337,9 +334,11 @@ private:
 } // namespace
 
 std::unique_ptr<MessageBox> desktopMessageBox(std::shared_ptr<const Clock> clock,
-                                              std::unique_ptr<IdleClock> idle)
+                                              std::unique_ptr<IdleClock> idle,
+                                              std::function<void()> wakeScreen)
 {
-    return std::make_unique<DesktopMessageBox>(std::move(clock), std::move(idle));
+    return std::make_unique<DesktopMessageBox>(std::move(clock), std::move(idle),
+                                               std::move(wakeScreen));
 }
 
 } // namespace ticora

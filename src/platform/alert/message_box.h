@@ -6,6 +6,7 @@
 #include "platform/desktop/idle_clock.h"
 #include "platform/services.h"
 
+#include <functional>
 #include <memory>
 
 namespace ticora {
@@ -15,8 +16,9 @@ namespace ticora {
 // at work in without taking the keyboard from it, and takes the keyboard once the idle clock
 // says the user has paused (KeyboardHandover). Until the user has paused, it answers no key or
 // click that reaches it all the same (AcknowledgementGuard), its OK greyed meanwhile. The clock
-// tells how long it has been up.
+// tells how long it has been up; wakeScreen() lights a blank screen for it.
 std::unique_ptr<MessageBox> desktopMessageBox(std::shared_ptr<const Clock> clock,
-                                              std::unique_ptr<IdleClock> idle);
+                                              std::unique_ptr<IdleClock> idle,
+                                              std::function<void()> wakeScreen);
 
 } // namespace ticora

@@ -22,7 +22,7 @@ namespace {
 
 class NoIdleClock final : public IdleClock {
 public:
-    void read(QObject *, Answer answer) override { answer(std::nullopt); }
+    void read(QObject *, Answer answer) override { answer(IdleReading::noClock()); }
 };
 
 #if QT_CONFIG(xcb)
@@ -40,7 +40,7 @@ public:
             xcb_screensaver_query_info_reply(
                 m_connection, xcb_screensaver_query_info(m_connection, m_root), nullptr),
             &std::free);
-        answer(info ? std::optional<qint64>(info->ms_since_user_input) : std::nullopt);
+        answer(info ? IdleReading::still(info->ms_since_user_input) : IdleReading::unsure());
     }
 
 private:
@@ -58,7 +58,7 @@ public:
     {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) {
-            answer(std::nullopt);
+            answer(IdleReading::noClock());
             return;
         }
         QDBusMessage ask = QDBusMessage::createMethodCall(
@@ -70,9 +70,27 @@ public:
                          [answer = std::move(answer)](QDBusPendingCallWatcher *call) {
                              call->deleteLater();
                              const QDBusPendingReply<quint64> idle = *call;
-                             answer(idle.isValid() ? std::optional<qint64>(qint64(idle.value()))
-                                                   : std::nullopt);
+                             answer(idle.isValid() ? IdleReading::still(qint64(idle.value()))
+                                                   : readingOf(idle.error()));
                          });
+    }
+
+private:
+    // A shell that is slow or busy says nothing of the user, who may be typing; only a session
+    // without the idle monitor has no count.
+    static IdleReading readingOf(const QDBusError &error)
+    {
+        if (error.name() == "org.freedesktop.DBus.Error.NameHasNoOwner"_L1)
+            return IdleReading::noClock();
+        switch (error.type()) {
+        case QDBusError::ServiceUnknown:
+        case QDBusError::UnknownObject:
+        case QDBusError::UnknownInterface:
+        case QDBusError::UnknownMethod:
+            return IdleReading::noClock();
+        default:
+            return IdleReading::unsure();
+        }
     }
 };
 

@@ -7,20 +7,37 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QObject;
 
 namespace ticora {
 
+// One reading of how long the user's keyboard and pointer have been still.
+struct IdleReading {
+    enum class Kind {
+        Still,   // still for stillMs
+        Unsure,  // the desktop keeps a count but gave none this time (no answer in time, an
+                 // error): the user may well be typing
+        NoClock, // the desktop keeps no such count
+    };
+
+    static IdleReading still(qint64 ms) { return {Kind::Still, ms}; }
+    static IdleReading unsure() { return {Kind::Unsure, 0}; }
+    static IdleReading noClock() { return {Kind::NoClock, 0}; }
+
+    bool operator==(const IdleReading &) const = default;
+
+    Kind kind;
+    qint64 stillMs;
+};
+
 // How long the user's keyboard and pointer have been still, by the desktop's own count.
 class IdleClock {
 public:
-    using Answer = std::function<void(std::optional<qint64> idleMs)>;
+    using Answer = std::function<void(IdleReading)>;
 
     virtual ~IdleClock() = default;
-    // Calls answer() with the milliseconds, or with nothing where the desktop keeps no such
-    // count or did not answer in time. The answer may come at once or later from the event
+    // Calls answer() with the reading. The answer may come at once or later from the event
     // loop; it does not come once context is gone.
     virtual void read(QObject *context, Answer answer) = 0;
 };
