@@ -17,11 +17,14 @@ int main(int argc, char *argv[])
         return 1;
     }
     ticora::prepareDesktopEnvironment();
+    // Read before Qt takes the startup id for its own window: a second start shows none, and
+    // hands it on to the first.
+    const ticora::Launch launch = ticora::Launch::takeFromEnvironment();
     QApplication app(argc, argv);
     ticora::prepareApplication();
     // A second start brings the first one forward, and is done.
     ticora::SingleInstance instance;
-    if (!instance.claim())
+    if (!instance.claim(launch))
         return 0;
     return ticora::runTicora(ticora::desktopServices(), &instance);
 }

@@ -3,6 +3,7 @@
 
 #include "platform.h"
 
+#include "platform/desktop/startup_notification.h"
 #include "platform/desktop/x11_focus.h"
 #include "platform/time/second_pulse.h"
 #include "platform/window/main_window.h"
@@ -141,15 +142,25 @@ void Platform::showWindow()
     m_controls.focusFirst();
 }
 
-void Platform::bringWindowToFront()
+void Platform::bringWindowToFront(const Launch &launch)
 {
+    const QByteArray sequence = launch.sequenceId();
+    if (!sequence.isEmpty())
+        adoptStartupId(*m_window, sequence);
     m_window->setShown(true);
     m_window->setState(WindowState::Normal);
-    // The request to start came from the user a moment ago: the window manager may let the
-    // window take the focus as of the X server's present time, where Qt's would be old.
-    afterServerTimeTaken(*m_window, [window = m_window.get()](quint32 serverTime) {
-        askForFocus(*window, serverTime);
-    });
+    // As of the user's action that started the program, where the launcher says when that
+    // was: the window manager weighs it against the user's work since. Else as of the X
+    // server's present time, for the request came from the user a moment ago, where Qt's time
+    // would be old.
+    if (const std::optional<quint32> launched = launch.userTime())
+        askForFocus(*m_window, *launched);
+    else
+        afterServerTimeTaken(*m_window, [window = m_window.get()](quint32 serverTime) {
+            askForFocus(*window, serverTime);
+        });
+    if (!sequence.isEmpty())
+        endStartupSequence(sequence);
 }
 
 QString Platform::caption(const QString &name) const

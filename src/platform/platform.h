@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "platform/desktop/launch.h"
 #include "platform/services.h"
 #include "platform/time/timer_schedule.h"
 #include "platform/window/controls.h"
@@ -73,8 +74,8 @@ public:
     // Shows the window and then delivers the created event.
     void showWindow();
     // Brings the window back from the tray or the taskbar, in front of the others, as the
-    // program is started again.
-    void bringWindowToFront();
+    // program is started again, and ends that launch's feedback.
+    void bringWindowToFront(const ticora::Launch &launch);
 
     // Control properties.
     QString caption(const QString &name) const;

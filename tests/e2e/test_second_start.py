@@ -3,19 +3,25 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Ticora started again while it runs, as a user does who cannot find its window: the running
 program comes to the front, from the tray too, with what was typed into it and its reminder
-as they were, and the second start ends at once with status 0. Without a session bus every
-start is a program of its own, as it always was."""
+as they were, and the second start ends at once with status 0. Started from a launcher (a
+menu, a dock), the launch's feedback ends as soon as the window is in front, on openbox and
+on Xfce. Without a session bus every start is a program of its own, as it always was."""
 import os
 import time
 
+from harness.desktops import Xfce
+from harness.launcher import Launcher
 from harness.processes import wait_for
 from harness.program import ARMED, MAIN_TITLE, TEXT
 from harness.testcase import DesktopTestCase, main
+from harness.work import Editor
 
 SECOND_START_ENDS_WITHIN = 10.0  # seconds, the bus's round trips and a start-up of Qt's
+# From the launcher's click to the end of its busy cursor: a start-up of Qt's, and the bus.
+FEEDBACK_ENDS_WITHIN = 1.0
 
 
-class SecondStartTest(DesktopTestCase):
+class SecondStartCase(DesktopTestCase):
     desktop_per_test = True
 
     def second_start(self, name="ticora-again", **env):
@@ -28,6 +34,9 @@ class SecondStartTest(DesktopTestCase):
         wait_for(lambda: proc.poll() is not None, timeout=SECOND_START_ENDS_WITHIN,
                  what="the second start to end")
         return proc.returncode
+
+
+class SecondStartTest(SecondStartCase):
 
     def windows_titled(self, title):
         x = self.session.x
@@ -75,6 +84,55 @@ class SecondStartTest(DesktopTestCase):
                  == sorted(proc.pid for proc in starts), timeout=20,
                  what="a window of each start")
         self.assertEqual([proc.poll() for proc in starts], [None, None])
+
+
+class LaunchFeedbackTest(SecondStartCase):
+    """A second start from a launcher that shows a busy cursor until the program says it is
+    done (startup notification): the first program, whose window comes to the front, says so
+    for it."""
+
+    def launched_again(self, app):
+        """Starts the program again from a launcher; returns the launch's id once its feedback
+        has ended."""
+        launcher = Launcher(self.session)
+        self.addCleanup(launcher.close)
+        startup_id = launcher.begin()
+        clicked = time.monotonic()
+        again = self.second_start(DESKTOP_STARTUP_ID=startup_id)
+        wait_for(lambda: f"remove: ID={startup_id}" in launcher.messages(), timeout=10,
+                 what="the launch's feedback to end")
+        ended_after = time.monotonic() - clicked
+        self.assertEqual(self.ended_with(again), 0, self.session.processes.log("ticora-again"))
+        self.assertLess(ended_after, FEEDBACK_ENDS_WITHIN, "the busy cursor went on too long")
+        return startup_id
+
+    def assert_in_front(self, app, startup_id):
+        s = self.session
+        wait_for(lambda: s.focused() == app.window and s.x.active_window() == app.window,
+                 timeout=5, what="the window in front with the focus")
+        self.assertEqual(s.x.startup_id(app.window), startup_id)
+
+    def test_the_window_behind_another_program_comes_forward_and_the_feedback_ends(self):
+        s = self.session
+        app = self.start()
+        editor = Editor(s)
+        self.addCleanup(editor.end)
+        s.activate(editor.window)
+        self.assert_in_front(app, self.launched_again(app))
+
+    def test_the_window_in_the_tray_comes_back_and_the_feedback_ends(self):
+        s = self.session
+        app = self.start()
+        wait_for(lambda: s.tray_icon(app.pid), what="the tray icon")
+        s.minimise(app.window)
+        wait_for(lambda: s.is_hidden(app.window), what="the window in the tray")
+        startup_id = self.launched_again(app)
+        wait_for(lambda: s.is_shown(app.window), what="the window back from the tray")
+        self.assert_in_front(app, startup_id)
+
+
+class XfceLaunchFeedbackTest(LaunchFeedbackTest):
+    desktop = Xfce
 
 
 if __name__ == "__main__":

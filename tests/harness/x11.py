@@ -152,6 +152,13 @@ class X:
         except Xlib.error.XError:
             return False
 
+    def startup_id(self, window):
+        """The startup notification id the window says it was launched with, else None."""
+        value = self._property(window, "_NET_STARTUP_ID")
+        if value is None:
+            return None
+        return value.decode("utf-8", "replace") if isinstance(value, bytes) else str(value)
+
     def wm_state(self, window):
         """"Normal" or "Iconic" while the window manager holds the window, None when withdrawn."""
         value = self._property(window, "WM_STATE")

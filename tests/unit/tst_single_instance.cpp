@@ -3,6 +3,7 @@
 #include "platform/desktop/single_instance.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -14,6 +15,17 @@
 
 using namespace ticora;
 using namespace Qt::StringLiterals;
+
+// What a Ticora of an earlier version offers on the bus: its own Activate, which takes nothing.
+class EarlierTicora : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "io.github.orvelle.ticora")
+public:
+    int activations = 0;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void Activate() { ++activations; }
+};
 
 // Each start on a session bus of the test's own, a dbus-daemon in a process group of its own
 // that ends with the test, however the test ends.
@@ -90,6 +102,80 @@ private Q_SLOTS:
         SingleInstance after(connect(u"after"_s));
         QVERIFY(!after.claim());
         QCOMPARE(activations.size(), 1);
+    }
+
+    // A launcher's second start hands its startup id and activation token on, for the first to
+    // end the launch's feedback.
+    void aSecondStartPassesItsLaunchOn()
+    {
+        SingleInstance first(connect(u"first"_s));
+        QVERIFY(first.claim());
+        QSignalSpy activations(&first, &SingleInstance::activationRequested);
+        const Launch launch("xfce4-panel-7-host-ticora_TIME4242", "token-9");
+        SingleInstance second(connect(u"second"_s));
+        QVERIFY(!second.claim(launch));
+        QCOMPARE(activations.size(), 1);
+        QCOMPARE(activations.constFirst().constFirst().value<Launch>(), launch);
+    }
+
+    // The calls of org.freedesktop.Application, and the program's own Activate of old, as a
+    // shell or an earlier Ticora sends them.
+    void answersTheApplicationInterface_data()
+    {
+        QTest::addColumn<QString>("interface");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QVariantList>("arguments");
+        QTest::addColumn<QString>("error"); // empty where it is answered
+        QTest::addColumn<int>("activations");
+        const QString application = u"org.freedesktop.Application"_s;
+        QTest::newRow("Activate with no platform data")
+            << application << u"Activate"_s << QVariantList{QVariantMap()} << QString() << 1;
+        QTest::newRow("the program's own Activate of old")
+            << QString::fromLatin1(SingleInstance::busName) << u"Activate"_s << QVariantList()
+            << QString() << 1;
+        QTest::newRow("Open: it opens no files")
+            << application << u"Open"_s
+            << QVariantList{QStringList{u"file:///tmp/a.mp3"_s}, QVariantMap()}
+            << u"org.freedesktop.DBus.Error.NotSupported"_s << 0;
+        QTest::newRow("ActivateAction: it has no actions")
+            << application << u"ActivateAction"_s
+            << QVariantList{u"quit"_s, QVariant::fromValue(QVariantList()), QVariantMap()}
+            << u"org.freedesktop.DBus.Error.InvalidArgs"_s << 0;
+    }
+    void answersTheApplicationInterface()
+    {
+        QFETCH(QString, interface);
+        QFETCH(QString, method);
+        QFETCH(QVariantList, arguments);
+        QFETCH(QString, error);
+        QFETCH(int, activations);
+        SingleInstance first(connect(u"first"_s));
+        QVERIFY(first.claim());
+        QSignalSpy activated(&first, &SingleInstance::activationRequested);
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QString::fromLatin1(SingleInstance::busName),
+            QString::fromLatin1(SingleInstance::objectPath), interface, method);
+        call.setArguments(arguments);
+        QDBusPendingCallWatcher answer(connect(u"caller"_s).asyncCall(call));
+        QTRY_VERIFY(answer.isFinished());
+        QCOMPARE(answer.reply().errorName(), error);
+        QCOMPARE(activated.size(), activations);
+        if (activations)
+            QCOMPARE(activated.constFirst().constFirst().value<Launch>(), Launch());
+    }
+
+    // A Ticora of an earlier version answers only its own Activate: it is still brought
+    // forward.
+    void aSecondStartBringsForwardAFirstOfOld()
+    {
+        QDBusConnection old = connect(u"old"_s);
+        EarlierTicora earlier;
+        QVERIFY(old.registerObject(QString::fromLatin1(SingleInstance::objectPath), &earlier,
+                                   QDBusConnection::ExportScriptableSlots));
+        QVERIFY(old.registerService(QString::fromLatin1(SingleInstance::busName)));
+        SingleInstance start(connect(u"start"_s));
+        QVERIFY(!start.claim(Launch("menu_TIME1", {})));
+        QCOMPARE(earlier.activations, 1);
     }
 
 private:

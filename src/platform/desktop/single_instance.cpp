@@ -3,6 +3,7 @@
 
 #include "single_instance.h"
 
+#include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
@@ -13,6 +14,8 @@ using namespace Qt::StringLiterals;
 namespace ticora {
 
 namespace {
+
+const QString freedesktopApplication = u"org.freedesktop.Application"_s;
 
 // The bus's answers to RequestName.
 constexpr uint primaryOwner = 1;
@@ -31,26 +34,69 @@ QDBusMessage answerTo(const QDBusPendingCall &call)
     return watcher.reply();
 }
 
+// org.freedesktop.Application on the program's object. The program opens no files and has
+// no actions: those requests are refused as the convention allows, and only Activate comes
+// through.
+class FreedesktopApplication final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+public:
+    FreedesktopApplication(SingleInstance *instance, QDBusConnection bus)
+        : QDBusAbstractAdaptor(instance)
+        , m_instance(instance)
+        , m_bus(std::move(bus))
+    {}
+
+public Q_SLOTS:
+    void Activate(const QVariantMap &platformData)
+    {
+        Q_EMIT m_instance->activationRequested(Launch::fromPlatformData(platformData));
+    }
+
+    void Open(const QStringList &, const QVariantMap &, const QDBusMessage &call)
+    {
+        refuse(call, QDBusError::NotSupported, u"Ticora opens no files"_s);
+    }
+
+    void ActivateAction(const QString &name, const QVariantList &, const QVariantMap &,
+                        const QDBusMessage &call)
+    {
+        refuse(call, QDBusError::InvalidArgs, u"Ticora has no action named %1"_s.arg(name));
+    }
+
+private:
+    void refuse(const QDBusMessage &call, QDBusError::ErrorType error, const QString &why)
+    {
+        call.setDelayedReply(true);
+        m_bus.send(call.createErrorReply(error, why));
+    }
+
+    SingleInstance *m_instance;
+    QDBusConnection m_bus;
+};
+
 } // namespace
 
 SingleInstance::SingleInstance(QDBusConnection bus)
     : m_bus(std::move(bus))
-{}
+{
+    new FreedesktopApplication(this, m_bus);
+}
 
-bool SingleInstance::claim()
+bool SingleInstance::claim(const Launch &launch)
 {
     if (!m_bus.isConnected())
         return true;
     // Ready to answer before the name is asked for: a start that comes in between, or after a
     // reply that was lost, finds someone to ask.
     m_bus.registerObject(QString::fromLatin1(objectPath), this,
-                         QDBusConnection::ExportScriptableSlots);
+                         QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAdaptors);
     switch (requestName()) {
     case Answer::owner:
         return true;
     case Answer::taken:
         m_bus.unregisterObject(QString::fromLatin1(objectPath));
-        if (activateOwner())
+        if (activateOwner(launch))
             return false;
         qWarning("ticora: another Ticora owns %s but did not answer; starting all the same",
                  busName);
@@ -63,7 +109,7 @@ bool SingleInstance::claim()
 
 void SingleInstance::Activate()
 {
-    Q_EMIT activationRequested();
+    Q_EMIT activationRequested(Launch());
 }
 
 SingleInstance::Answer SingleInstance::requestName()
@@ -82,12 +128,27 @@ SingleInstance::Answer SingleInstance::requestName()
     return answer == primaryOwner || answer == alreadyOwner ? Answer::owner : Answer::taken;
 }
 
-bool SingleInstance::activateOwner()
+bool SingleInstance::activateOwner(const Launch &launch)
 {
-    const QDBusMessage activate = QDBusMessage::createMethodCall(
+    QDBusMessage activate = QDBusMessage::createMethodCall(QString::fromLatin1(busName),
+                                                           QString::fromLatin1(objectPath),
+                                                           freedesktopApplication, u"Activate"_s);
+    activate << launch.platformData();
+    const QDBusMessage answer = answerTo(m_bus.asyncCall(activate, answerWithinMs));
+    if (answer.type() == QDBusMessage::ReplyMessage)
+        return true;
+    // A Ticora of an earlier version answers only its own Activate, which takes nothing.
+    const QString error = answer.errorName();
+    if (error != "org.freedesktop.DBus.Error.UnknownMethod"_L1
+        && error != "org.freedesktop.DBus.Error.UnknownInterface"_L1)
+        return false;
+    const QDBusMessage activateOfOld = QDBusMessage::createMethodCall(
         QString::fromLatin1(busName), QString::fromLatin1(objectPath), QString::fromLatin1(busName),
         u"Activate"_s);
-    return answerTo(m_bus.asyncCall(activate, answerWithinMs)).type() == QDBusMessage::ReplyMessage;
+    return answerTo(m_bus.asyncCall(activateOfOld, answerWithinMs)).type()
+           == QDBusMessage::ReplyMessage;
 }
 
 } // namespace ticora
+
+#include "single_instance.moc"

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "platform/desktop/launch.h"
+
 #include <QDBusConnection>
 #include <QObject>
 
@@ -10,8 +12,12 @@ namespace ticora {
 
 // One Ticora per session, by the desktop's convention: the first to start owns the program's
 // name on the session bus, and a later start asks it to bring its window to the front, then
-// ends. Without a session bus, or one that does not answer in time, every start is a program
-// of its own, as it was.
+// ends. The first answers freedesktop.org's org.freedesktop.Application on its object, as
+// launchers and shells expect of a program that owns its name (GtkApplication's and KDE's
+// convention), and the program's own Activate of old; a later start passes on what its
+// launcher gave it (Launch), so that the first can end the launch's feedback. Without a
+// session bus, or one that does not answer in time, every start is a program of its own, as
+// it was.
 class SingleInstance final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "io.github.orvelle.ticora")
@@ -26,20 +32,21 @@ public:
 
     // Asks for the name. True if this is the only Ticora now (or the question could not be
     // put): it goes on to start. False once another one that owns the name has been asked to
-    // come forward, and has answered: this one has nothing more to do.
-    bool claim();
+    // come forward, with this start's launch, and has answered: this one has nothing more to
+    // do.
+    bool claim(const Launch &launch = {});
 
 public Q_SLOTS:
-    // Called by a later start, over the bus.
+    // Called by a later start of an earlier version, over the bus.
     Q_SCRIPTABLE void Activate();
 
 Q_SIGNALS:
-    void activationRequested();
+    void activationRequested(const ticora::Launch &launch);
 
 private:
     enum class Answer { owner, taken, none };
     Answer requestName();
-    bool activateOwner();
+    bool activateOwner(const Launch &launch);
 
     QDBusConnection m_bus;
 };
