@@ -2,13 +2,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A day with Ticora on each desktop its users run: the window and its tray icon, putting the
 window away and getting it back from the icon, an alert with music while the user works in
-another program, and the way out. Each desktop plays through one of the two sound servers."""
+another program, and the way out. Each desktop plays through one of the two sound servers. On
+GNOME, a Wayland session, the program the user types into is a native Wayland one, as most are
+there, and one alert comes while the shell is busy."""
 import os
 import sys
 import time
 import unittest
 
 from harness.desktops import Gnome, Kde, LXQt, Openbox, Xfce
+from harness.desktops.session import WaylandWindow
 from harness.media import make_tone_mp3
 from harness.processes import until, wait_for
 from harness.program import (ALERT_TITLE, ARM, ARMED, DISARMED, MAIN_TITLE,
@@ -87,6 +90,21 @@ class DesktopDay:
         s.activate(other.window)
         return due
 
+    def assert_above_a_wayland_window(self, maps, box, other, due):
+        """The box shows above the native Wayland program, as the compositor stacks them,
+        within its due second, and stays there."""
+        s = self.session
+        bx, by, bw, bh = s.outer_geometry(box)
+        ox, oy, ow, oh = s.outer_geometry(other.window)
+        self.assertTrue(ox <= bx and oy <= by and bx + bw <= ox + ow and by + bh <= oy + oh,
+                        f"the box {bx, by, bw, bh} does not lie within the other program's "
+                        f"window {ox, oy, ow, oh}")
+        mapped = maps.wait(lambda e: e["kind"] == "map" and e["client"] == box, 2)
+        self.assertIsNotNone(mapped, "the box's appearance went unseen")
+        wait_for(lambda: s.is_above(box, other.window), timeout=2,
+                 what="the box to come above the program the user works in")
+        self.assertLess(time.time(), due + 1, "the box came above it after its second")
+
     def assert_above_from_the_start(self, maps, box, other, due, restack=WM_RESTACK_S):
         """The box shows above the other program from the moment any of it shows, within its
         due second, and stays there. Lying within the other program's frame, the box shows
@@ -145,11 +163,12 @@ class DesktopDay:
         self.assertEqual(recording.audible_fraction(silent_from, silent_from + 1.0), 0.0,
                          "the music plays on after the box closed")
 
-    def alert_while_typing(self, program, music, fullscreen):
-        """The user types in another program from before the due second to after it. Returns
-        where the box's OK button was."""
+    def alert_while_typing(self, program, music, fullscreen, busy_shell=False):
+        """The user types in another program from before the due second to after it, the
+        shell stalling just after the box comes where busy_shell is set. Returns where the
+        box's OK button was."""
         s = self.session
-        other = Editor(s)
+        other = Editor(s, wayland=isinstance(s, Gnome))
         self.addCleanup(other.end)
         text = "全屏时到点" if fullscreen else "该开会了"
         due = self.arm_and_put_away(program, text, music, other)
@@ -159,21 +178,29 @@ class DesktopDay:
         self.addCleanup(maps.close)
         recording = s.sound.record()
         self.addCleanup(recording.stop)
+        stalled = s.stall_when_shown(program.pid) if busy_shell else None
         until(due - TYPING_BEFORE)
         typed = s.type_text(TYPED, KEY_GAP)
 
         alert = program.await_alert(due, text)
         keyless = not fullscreen or isinstance(s, FULL_SCREEN_ABOVE_WITHOUT_KEYBOARD)
-        self.assert_above_from_the_start(
-            maps, alert.window, other, due,
-            restack=WM_RESTACK_S if keyless else WM_RESTACK_S + TAKING_THE_KEYBOARD_S)
+        if isinstance(other.window, WaylandWindow):
+            self.assert_above_a_wayland_window(maps, alert.window, other, due)
+        else:
+            self.assert_above_from_the_start(
+                maps, alert.window, other, due,
+                restack=WM_RESTACK_S if keyless else WM_RESTACK_S + TAKING_THE_KEYBOARD_S)
         ok_place = program.ok_button()["extents"]
+        # Stalled, the shell sends the keys it types later.
         typed(timeout=TYPING_BEFORE + len(TYPED) * KEY_GAP + 5)
         self.assertGreater(time.time(), due + TYPING_AFTER - 1, "the typing ended early")
+        if stalled:
+            self.assertTrue(stalled(), "the shell did not stall as the box came")
         self.assertTrue(s.x.is_viewable(alert.window), "the typing closed the box")
-        self.assertTrue(s.x.is_above(alert.window, other.window),
+        self.assertTrue(s.is_above(alert.window, other.window),
                         "the box went beneath the program the user types in")
-        where = f"{s.name}{' full screen' if fullscreen else ''}"
+        where = (f"{s.name}{' full screen' if fullscreen else ''}"
+                 f"{', the shell busy' if busy_shell else ''}")
         if not keyless:
             print(f"{where}: the editor was given {len(other.keys())} of the {len(TYPED)} keys "
                   "typed, the box taking the keyboard to be seen", file=sys.stderr)
@@ -260,6 +287,8 @@ class DesktopDay:
         # comes up.
         ok_place = self.alert_while_typing(program, music, fullscreen=False)
         self.alert_while_typing(program, music, fullscreen=True)
+        if isinstance(s, Gnome):
+            self.alert_while_typing(program, music, fullscreen=False, busy_shell=True)
         self.alert_under_clicks(program, music, ok_place)
 
         handle = s.tray_handle(program.pid)

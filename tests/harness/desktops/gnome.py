@@ -9,12 +9,14 @@ import dbus
 
 from ..processes import wait_for
 from ..x11 import X
-from .session import Session
+from .session import Session, WaylandWindow
 
 SHELL = "org.gnome.Shell"
 SHELL_PATH = "/org/gnome/Shell"
 APPINDICATOR = "ubuntu-appindicators@ubuntu.com"
 X11_SOCKETS = "/tmp/.X11-unix"
+STALL_S = 0.7  # a busy shell's stall
+MOVED_WITHIN_PX = 8
 
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)),
                        "gnome_shell_helpers.js")) as _helpers:
@@ -126,6 +128,64 @@ class Gnome(Session):
         self._eval(f"global._ticora.type([{keyvals}], {round(gap * 1000)}); true")
         return lambda timeout: wait_for(lambda: self._eval("global._ticora.keysLeft") == 0,
                                         timeout=timeout, what="the typing to end")
+
+    # ---- windows, native Wayland ones among them ------------------------------------------
+    @staticmethod
+    def _target(window):
+        return {"pid": window.pid} if isinstance(window, WaylandWindow) else {"xid": window}
+
+    def _shell_window(self, window):
+        return self._eval(f"global._ticora.window({json.dumps(self._target(window))})")
+
+    def is_shown(self, window):
+        if not isinstance(window, WaylandWindow):
+            return super().is_shown(window)
+        state = self._shell_window(window)
+        return bool(state and state["shown"])
+
+    def activate(self, window):
+        if not isinstance(window, WaylandWindow):
+            return super().activate(window)
+        self._eval(f"global._ticora.activate({json.dumps(self._target(window))}); true")
+        wait_for(lambda: (self._shell_window(window) or {}).get("focused"), timeout=5,
+                 what=f"{window} to get the focus")
+
+    def is_above(self, window, other):
+        """As the shell stacks them, the Wayland windows X knows nothing of among them."""
+        return self._eval(f"global._ticora.isAbove({json.dumps(self._target(window))}, "
+                          f"{json.dumps(self._target(other))})")
+
+    def outer_geometry(self, window):
+        if not isinstance(window, WaylandWindow):
+            return super().outer_geometry(window)
+        return tuple(self._shell_window(window)["rect"])
+
+    def fullscreen(self, window):
+        if not isinstance(window, WaylandWindow):
+            return super().fullscreen(window)
+        self._eval(f"global._ticora.fullscreen({json.dumps(self._target(window))}); true")
+        wait_for(lambda: (self._shell_window(window) or {}).get("fullscreen"), timeout=10,
+                 what="the window full screen")
+
+    def move(self, window, x, y):
+        if not isinstance(window, WaylandWindow):
+            return super().move(window, x, y)
+        # A window just shown may yet be placed by the shell, over the move: moved again until
+        # it stays.
+        def moved():
+            there = max(abs(a - b) for a, b in zip(self.outer_geometry(window), (x, y)))
+            if there > MOVED_WITHIN_PX:
+                self._eval(f"global._ticora.moveTo({json.dumps(self._target(window))}, {x}, "
+                           f"{y}); true")
+            return there <= MOVED_WITHIN_PX
+        wait_for(moved, timeout=5, what="the window moved")
+
+    def stall_when_shown(self, pid):
+        """Has the shell stall STALL_S seconds, once, just after a window of that program comes
+        up, as a busy desktop does; stalled() tells whether it has."""
+        self._eval(f"global._ticora.stallOnce({pid}, {round(STALL_S * 1000)}); true")
+        before = self._eval("global._ticora.stalled")
+        return lambda: self._eval("global._ticora.stalled") > before
 
     def click_tray_menu_entry(self, pid, caption):
         item = self._sni_item(pid)

@@ -2,10 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shell-side helpers, defined once per shell as global._ticora by the first script gnome.py
 // runs through the shell's Eval: the panel's status icons of the AppIndicator extension, their
-// menus, and a virtual pointer and keyboard that click and type as a user's devices do,
-// through the compositor.
+// menus, a virtual pointer and keyboard that click and type as a user's devices do, through
+// the compositor, and the windows as the compositor holds them, native Wayland ones among them
+// (a target is {pid} for a Wayland client's window, {xid} for an X client's).
 if (!global._ticora) {
-    const { Clutter, GLib } = imports.gi;
+    const { Clutter, GLib, Meta } = imports.gi;
     const Main = imports.ui.main;
     const seat = Clutter.get_default_backend().get_default_seat();
     const pointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
@@ -23,6 +24,17 @@ if (!global._ticora) {
             labels(child, found);
         return found;
     };
+    const xidOf = window => {
+        const found = /^0x([0-9a-f]+)/.exec(window.get_description() || '');
+        return found ? parseInt(found[1], 16) : null;
+    };
+    const metaWindow = target => global.display.list_all_windows().find(window =>
+        target.pid !== undefined
+            ? window.get_pid() === target.pid
+              && window.get_client_type() === Meta.WindowClientType.WAYLAND
+            : xidOf(window) === target.xid);
+    const stacked = () => global.display.sort_windows_by_stacking(
+        global.display.list_all_windows());
     global._ticora = {
         icons() {
             return Object.entries(Main.panel.statusArea)
@@ -58,6 +70,48 @@ if (!global._ticora) {
             });
         },
         keysLeft: 0,
+        window(target) {
+            const window = metaWindow(target);
+            if (!window)
+                return null;
+            const rect = window.get_frame_rect();
+            return {
+                shown: window.showing_on_its_workspace() && !window.minimized,
+                focused: global.display.focus_window === window,
+                fullscreen: window.is_fullscreen(),
+                rect: [rect.x, rect.y, rect.width, rect.height],
+            };
+        },
+        isAbove(target, other) {
+            const order = stacked();
+            return order.indexOf(metaWindow(target)) > order.indexOf(metaWindow(other));
+        },
+        activate(target) {
+            metaWindow(target).activate(global.get_current_time());
+        },
+        fullscreen(target) {
+            metaWindow(target).make_fullscreen();
+        },
+        moveTo(target, x, y) {
+            metaWindow(target).move_frame(true, x, y);
+        },
+        // Keeps the shell busy for ms, as a slow desktop is, once a window of the program pid
+        // has come up.
+        stallOnce(pid, ms) {
+            const id = global.display.connect('window-created', (_display, window) => {
+                if (window.get_pid() !== pid)
+                    return;
+                global.display.disconnect(id);
+                GLib.idle_add(GLib.PRIORITY_HIGH, () => {
+                    const end = GLib.get_monotonic_time() + ms * 1000;
+                    while (GLib.get_monotonic_time() < end)
+                        ;
+                    this.stalled += 1;
+                    return GLib.SOURCE_REMOVE;
+                });
+            });
+        },
+        stalled: 0,
         ready() {
             return !Main.layoutManager._startingUp;
         },

@@ -10,6 +10,7 @@ tray from Tray.
 import os
 import shutil
 import tempfile
+from dataclasses import dataclass
 
 from ..audio import start_sound_server
 from ..processes import Processes, wait_for
@@ -20,6 +21,13 @@ from .tray import Tray
 
 # Desktops are slow to come up on a loaded two-core machine; this only bounds a hang.
 DESKTOP_TIMEOUT = 60.0
+
+
+@dataclass(frozen=True)
+class WaylandWindow:
+    """A native Wayland client's window, which the X server does not know: named by its
+    program's process id, as the compositor tells its windows apart."""
+    pid: int
 
 
 class Session(Hands, Tray):
@@ -162,6 +170,29 @@ class Session(Hands, Tray):
         self.x.request_activate(window)
         wait_for(lambda: self.focused() == window, timeout=5, what=f"window {window:#x} to "
                  "get the focus")
+
+    def is_above(self, window, other):
+        """Whether window shows above other."""
+        return self.x.is_above(window, other)
+
+    def outer_geometry(self, window):
+        """The window with its frame: x, y, width, height on the screen."""
+        return self.x.geometry(self.x.top_of(window))
+
+    def fullscreen(self, window):
+        """Covers the whole screen with the window, as its user's full-screen key does, and
+        waits for it."""
+        self.x.request_fullscreen(window)
+        wait_for(lambda: "_NET_WM_STATE_FULLSCREEN" in self.x.net_wm_state(window), timeout=10,
+                 what="the window full screen")
+
+    def centre(self, window):
+        """Moves the window to the middle of the screen."""
+        width, height = self.x.screen_size()
+        # Just shown, a window may not have its size yet.
+        _x, _y, w, h = wait_for(lambda: (g := self.outer_geometry(window)) and g[2] > 1 and g,
+                                timeout=5, what="the window's size")
+        self.move(window, (width - w) // 2, (height - h) // 2)
 
     def move(self, window, x, y):
         """Moves a window as its user drags it, and returns once it has moved."""

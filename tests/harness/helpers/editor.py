@@ -5,10 +5,12 @@
 window, as a real desktop program is, so that it tells the window manager of the user's every
 key and click as real programs do (its _NET_WM_USER_TIME).
 
-    editor.py   (covers the middle of the screen; says {"window": X id} once shown, and
-                {"key": name} for each key it is given)
+    editor.py   (covers the middle of the screen; says {"window": X id} once shown, or
+                {"wayland": its process id} where GTK runs on Wayland, and {"key": name}
+                for each key it is given)
 """
 import json
+import os
 
 import gi
 
@@ -31,7 +33,10 @@ def on_key(_window, event):
 
 
 def on_map(window, _event):
-    say(window=GdkX11.X11Window.get_xid(window.get_window()))
+    if isinstance(window.get_window(), GdkX11.X11Window):
+        say(window=GdkX11.X11Window.get_xid(window.get_window()))
+    else:
+        say(wayland=os.getpid())
     return False
 
 
