@@ -18,7 +18,7 @@ set -euo pipefail
 build_and_run=(
     cmake ninja-build g++ make pkg-config
     qt6-base-dev libgl-dev libxcb1-dev libxcb-dpms0-dev libxcb-screensaver0-dev qt6-qpa-plugins
-    libpulse-dev libsndfile1-dev libseccomp-dev
+    libpulse-dev libsndfile1-dev libseccomp-dev libwayland-dev libwayland-bin wayland-protocols
     fonts-wqy-microhei python3-fonttools qt6-translations-l10n scdoc
 )
 debian_package=(build-essential dpkg-dev debhelper fakeroot git)

@@ -3,6 +3,7 @@
 
 #include "desktop_services.h"
 
+#include "platform/alert/keyboard_handover.h"
 #include "platform/alert/message_box.h"
 #include "platform/desktop/browser.h"
 #include "platform/desktop/file_dialog.h"
@@ -18,7 +19,7 @@ Services desktopServices()
 {
     auto clock = std::make_shared<SystemClock>();
     return {clock,
-            desktopMessageBox(clock, desktopIdleClock(), wakeTheScreen),
+            desktopMessageBox(clock, desktopIdleClock(KeyboardHandover::pauseMs), wakeTheScreen),
             desktopFileDialog(),
             std::make_unique<PlayerProcess>(PlayerProcess::playerExecutable()),
             desktopBrowser(),

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 using namespace ticora;
@@ -148,10 +149,13 @@ void act(QMessageBox &box, Action action)
 class FakeIdleClock final : public IdleClock {
 public:
     explicit FakeIdleClock(IdleReading reading = IdleReading::noClock(),
-                           QStringList *happenings = nullptr)
+                           QStringList *happenings = nullptr, bool mayMissPauses = false)
         : m_reading(reading)
         , m_happenings(happenings)
+        , m_mayMissPauses(mayMissPauses)
     {}
+
+    bool mayMissPauses() const override { return m_mayMissPauses; }
 
     void read(QObject *, Answer answer) override
     {
@@ -163,6 +167,7 @@ public:
 private:
     IdleReading m_reading;
     QStringList *m_happenings;
+    bool m_mayMissPauses;
 };
 
 void noWake() {}
@@ -370,6 +375,31 @@ private Q_SLOTS:
                 [&](QMessageBox &) { QTRY_VERIFY(happenings.size() >= 3); });
         QCOMPARE(happenings.mid(0, 3),
                  (QStringList{u"read, the box up"_s, u"lit, the box up"_s, u"read, the box up"_s}));
+    }
+
+    // While the user types, the box takes no focus; but where the idle clock may miss a pause
+    // (an idle inhibitor held), the box is one the user can give the focus to all the same.
+    void withinReachWhereAPauseMayGoUnseen_data()
+    {
+        QTest::addColumn<bool>("mayMissPauses");
+        QTest::newRow("every pause seen") << false;
+        QTest::newRow("a pause may go unseen") << true;
+    }
+
+    void withinReachWhereAPauseMayGoUnseen()
+    {
+        QFETCH(bool, mayMissPauses);
+        auto clock = std::make_shared<FakeClock>(QDateTime());
+        QStringList readings;
+        const std::unique_ptr<MessageBox> boxes = desktopMessageBox(
+            clock, std::make_unique<FakeIdleClock>(IdleReading::still(0), &readings, mayMissPauses),
+            noWake);
+        bool takesFocus = false;
+        showing(*boxes, u"开会了"_s, BoxKind::Alert, alertTitle, [&](QMessageBox &box) {
+            QTRY_VERIFY(readings.size() >= 2);
+            takesFocus = !box.windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus);
+        });
+        QCOMPARE(takesFocus, mayMissPauses);
     }
 
     // The error box answers the user's own click on 确定: OK works at once.

@@ -165,6 +165,8 @@ private:
 
     void step(IdleReading reading)
     {
+        if (m_shown && !m_withinReach && m_idle.mayMissPauses())
+            bringWithinReach();
         // Once the box has had the keyboard, the user's moving away from it is the user's.
         if (m_shown && hasKeyboardFocus(m_box)) {
             m_keyboardCame();
@@ -188,12 +190,27 @@ private:
         m_nextReading.start(KeyboardHandover::readingGapMs);
     }
 
-    void askForKeyboard(bool takeIt = false)
+    // A pause that the idle clock may never see (an idle inhibitor held) must not leave the box
+    // out of the keyboard's reach: it may be given the focus from now on, which only the user
+    // does, and asks for attention, which the window manager answers to its key for that.
+    void bringWithinReach()
     {
-        // Marked as taking no keyboard until now, so that no window manager gave it the focus
-        // when it mapped it, however it treats a new window.
+        m_withinReach = true;
+        acceptFocus();
+        demandAttention(m_box);
+    }
+
+    // Marked as taking no keyboard until now, so that no window manager gave it the focus when
+    // it mapped it, however it treats a new window.
+    void acceptFocus()
+    {
         if (QWindow *window = m_box.windowHandle())
             window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    }
+
+    void askForKeyboard(bool takeIt = false)
+    {
+        acceptFocus();
         afterServerTimeTaken(m_box, [this, takeIt](quint32 now) {
             askForFocus(m_box, now);
             if (takeIt)
@@ -208,6 +225,7 @@ private:
     QTimer m_nextReading;
     bool m_shown = false;
     bool m_askWhenShown = false;
+    bool m_withinReach = false;
 };
 
 class DesktopMessageBox final : public MessageBox {

@@ -3,6 +3,8 @@
 
 #include "idle_clock.h"
 
+#include "platform/desktop/compositor_idle_clock.h"
+#include "platform/desktop/fallback_idle_clock.h"
 #include "platform/desktop/x11_connection.h"
 
 #include <QDBusConnection>
@@ -96,10 +98,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<IdleClock> desktopIdleClock()
+std::unique_ptr<IdleClock> desktopIdleClock(qint64 pauseMs)
 {
+    // GNOME's monitor first: it counts the input that an idle inhibitor hides from the
+    // compositor's word.
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
-        return std::make_unique<MutterIdleClock>();
+        return std::make_unique<FallbackIdleClock>(std::make_unique<MutterIdleClock>(), [pauseMs] {
+            return compositorIdleClock(pauseMs);
+        });
 #if QT_CONFIG(xcb)
     if (xcb_connection_t *connection = qtX11Connection()) {
         const xcb_query_extension_reply_t *saver

@@ -40,10 +40,14 @@ public:
     // Calls answer() with the reading. The answer may come at once or later from the event
     // loop; it does not come once context is gone.
     virtual void read(QObject *context, Answer answer) = 0;
+    // Whether a pause may go unseen by this count: an idle inhibitor, which a video player
+    // holds while it plays, hides the user's pauses from some compositors' word.
+    virtual bool mayMissPauses() const { return false; }
 };
 
-// The X server's count where the session is X11; GNOME's idle monitor on the session bus where
-// it is Wayland, whose X server sees only the input of X programs. Elsewhere, none.
-std::unique_ptr<IdleClock> desktopIdleClock();
+// The X server's count where the session is X11. Where it is Wayland, whose X server sees only
+// the input of X programs: GNOME's idle monitor on the session bus, else the compositor's own
+// word on a pause of pauseMs (KWin, the wlroots family). Elsewhere, none.
+std::unique_ptr<IdleClock> desktopIdleClock(qint64 pauseMs);
 
 } // namespace ticora

@@ -6,6 +6,7 @@
 #include "platform/desktop/x11_connection.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
@@ -114,6 +115,23 @@ void stampUserTime(xcb_connection_t *connection, xcb_window_t window, quint32 se
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, holder, userTime, XCB_ATOM_CARDINAL, 32,
                         1, &serverTime);
 }
+
+// A request about one of the program's windows to the window manager, as the window manager
+// specification has it.
+void askWindowManager(xcb_connection_t *connection, QWidget &window, xcb_atom_t type,
+                      std::initializer_list<uint32_t> data)
+{
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = xcb_window_t(window.winId());
+    request.type = type;
+    std::copy(data.begin(), data.end(), std::begin(request.data.data32));
+    xcb_send_event(connection, false, rootWindow(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&request));
+    xcb_flush(connection);
+}
 #endif
 
 } // namespace
@@ -143,24 +161,31 @@ void askForFocus(QWidget &window, quint32 serverTime)
         stampUserTime(connection, xcb_window_t(window.winId()), serverTime);
         static const xcb_atom_t activeWindow = internAtom(connection, "_NET_ACTIVE_WINDOW");
         constexpr uint32_t fromApplication = 1;
-        xcb_client_message_event_t request{};
-        request.response_type = XCB_CLIENT_MESSAGE;
-        request.format = 32;
-        request.window = xcb_window_t(window.winId());
-        request.type = activeWindow;
-        request.data.data32[0] = fromApplication;
-        request.data.data32[1] = serverTime;
-        const xcb_window_t root = rootWindow(connection);
-        xcb_send_event(connection, false, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char *>(&request));
-        xcb_flush(connection);
+        askWindowManager(connection, window, activeWindow, {fromApplication, serverTime});
         return;
     }
 #else
     Q_UNUSED(serverTime);
 #endif
     window.activateWindow();
+}
+
+void demandAttention(QWidget &window)
+{
+#if QT_CONFIG(xcb)
+    // Qt's alert() sends nothing for a window that Qt counts as active, as it may one shown
+    // without the keyboard.
+    if (xcb_connection_t *connection = qtX11Connection()) {
+        static const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+        static const xcb_atom_t attention
+            = internAtom(connection, "_NET_WM_STATE_DEMANDS_ATTENTION");
+        constexpr uint32_t add = 1;
+        constexpr uint32_t fromApplication = 1;
+        askWindowManager(connection, window, state, {add, attention, 0, fromApplication});
+        return;
+    }
+#endif
+    QApplication::alert(&window);
 }
 
 void takeKeyboardFocus(QWidget &window, quint32 serverTime)

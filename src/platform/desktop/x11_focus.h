@@ -27,6 +27,10 @@ void afterServerTimeTaken(QWidget &window, std::function<void(quint32 serverTime
 // Asks the window manager for the focus for a shown window, as of that server time.
 void askForFocus(QWidget &window, quint32 serverTime);
 
+// Marks a shown window as asking for its user's attention: the taskbar shows it, and the window
+// manager's key for such a window (KWin's Meta+Ctrl+A) gives it the focus.
+void demandAttention(QWidget &window);
+
 // Gives a shown window the keyboard focus itself, as of that server time, for a window manager
 // that does not answer the request.
 void takeKeyboardFocus(QWidget &window, quint32 serverTime);
