@@ -35,6 +35,9 @@ other_desktops=(
     xfwm4 xfce4-panel xfconf lxqt-panel
     gnome-shell gnome-shell-extension-appindicator gnome-shell-extension-prefs xwayland
     kwin-x11 kded5 plasma-workspace plasma-desktop
+    # KDE Plasma on Wayland: plasmashell on Qt 5's Wayland plugin, and the tests' fake-input
+    # client of KWin, built from plasma-wayland-protocols' description
+    kwin-wayland qtwayland5 plasma-wayland-protocols libwayland-dev libwayland-bin
     pipewire pipewire-pulse wireplumber
 )
 code_checkers=(clang-tidy clang-format python3-pyflakes)

@@ -3,15 +3,17 @@
 """A day with Ticora on each desktop its users run: the window and its tray icon, putting the
 window away and getting it back from the icon, an alert with music while the user works in
 another program, and the way out. Each desktop plays through one of the two sound servers. On
-GNOME, a Wayland session, the program the user types into is a native Wayland one, as most are
-there, and one alert comes while the shell is busy."""
+the Wayland sessions (GNOME, KDE Plasma), the program the user types into is a native Wayland
+one, as most are there; on GNOME one alert comes while the shell is busy, and on KDE Plasma one
+while a video holds an idle inhibitor."""
 import os
 import sys
 import time
 import unittest
 
-from harness.desktops import Gnome, Kde, LXQt, Openbox, Xfce
+from harness.desktops import Gnome, Kde, KdeWayland, LXQt, Openbox, Xfce
 from harness.desktops.session import WaylandWindow
+from harness.helpers.client import Helper
 from harness.media import make_tone_mp3
 from harness.processes import until, wait_for
 from harness.program import (ALERT_TITLE, ARM, ARMED, DISARMED, MAIN_TITLE,
@@ -26,11 +28,20 @@ DESKTOPS = [
     (LXQt, "pulseaudio"),
     (Gnome, "pipewire"),
     (Kde, "pulseaudio"),
+    (KdeWayland, "pipewire"),
 ]
 # Openbox (LXQt's too) and KWin stack a full-screen window that has the focus above every other
 # window, those kept above included: there the box must take the keyboard to be seen at all,
 # and its guard keeps the typing from closing it. Xfce and GNOME keep it above without.
 FULL_SCREEN_ABOVE_WITHOUT_KEYBOARD = (Xfce, Gnome)
+# KWin on Wayland stacks an active full-screen Wayland window above every other, kept above or
+# not, and the box, an X client, cannot see it there: it stays beneath, without the keyboard,
+# until the user pauses, and then comes above it with the keyboard.
+FULL_SCREEN_BENEATH_UNTIL_PAUSE = (KdeWayland,)
+# Where a video's idle inhibitor may hide the user's pause from the idle count, the key a user
+# gives the focus to a window that asks for attention with (KWin's default).
+ATTENTION_KEYS = {KdeWayland: "super+ctrl+a"}
+KEYBOARD_AFTER_ATTENTION_KEY = 1.0
 TONE_SECONDS = 30  # outlasts the test's listening, so that only OK can stop it
 PLAYING = 0.8  # share of 50 ms slices above silence while music is heard
 LEAD = 6  # seconds from arming to the due second
@@ -137,17 +148,32 @@ class DesktopDay:
         self.assertTrue(s.x.is_above(box, other.window),
                         "the box went beneath the program the user works in")
 
-    def close_with_return_after_a_pause(self, box, recording):
+    def close_with_return_after_a_pause(self, box, recording, beneath=None, attention_key=None):
         """The user pauses, the box open and its music playing all along; the box takes the
-        keyboard, and Return, sent to wherever the focus is, closes it and stops the music."""
+        keyboard, coming above the window it was beneath where one is given, and Return, sent
+        to wherever the focus is, closes it and stops the music. Where an attention key is
+        given, the pause may go unseen: after it the user presses that key, which gives the box
+        the keyboard."""
         s = self.session
         self.assertTrue(s.x.is_viewable(box), "keys or clicks meant for the other program "
                         "closed the box")
         paused_at = time.time()
         paused = recording.offset(time.monotonic())
-        wait_for(lambda: s.x.input_focus() == box, timeout=KEYBOARD_AFTER_PAUSE,
-                 what="the box to take the keyboard once the user paused")
-        until(paused_at + PAUSE)
+        if attention_key:
+            until(paused_at + PAUSE)
+            s.key(attention_key)
+            wait_for(lambda: s.x.input_focus() == box, timeout=KEYBOARD_AFTER_ATTENTION_KEY,
+                     what=f"{attention_key} after a pause to give the box the keyboard")
+        else:
+            wait_for(lambda: s.x.input_focus() == box
+                     and (beneath is None or s.is_above(box, beneath)),
+                     timeout=KEYBOARD_AFTER_PAUSE,
+                     what="the box to take the keyboard once the user paused"
+                     + (", above the full-screen window" if beneath is not None else ""))
+            if beneath is not None:
+                print(f"{s.name}: the box above the full-screen window with the keyboard "
+                      f"{time.time() - paused_at:.2f} s after the pause", file=sys.stderr)
+            until(paused_at + PAUSE)
         self.assertTrue(s.x.is_viewable(box), "the box closed by itself")
         # The recording lags the sound a little.
         wait_for(lambda: recording.seconds() > paused + PAUSE, timeout=5,
@@ -163,14 +189,16 @@ class DesktopDay:
         self.assertEqual(recording.audible_fraction(silent_from, silent_from + 1.0), 0.0,
                          "the music plays on after the box closed")
 
-    def alert_while_typing(self, program, music, fullscreen, busy_shell=False):
+    def alert_while_typing(self, program, music, fullscreen, busy_shell=False, video=False):
         """The user types in another program from before the due second to after it, the
-        shell stalling just after the box comes where busy_shell is set. Returns where the
-        box's OK button was."""
+        shell stalling just after the box comes where busy_shell is set, and a video holding
+        an idle inhibitor beside it where video is. Returns where the box's OK button was."""
         s = self.session
-        other = Editor(s, wayland=isinstance(s, Gnome))
+        if video:
+            self.play_video()
+        other = Editor(s, wayland=s.wayland)
         self.addCleanup(other.end)
-        text = "全屏时到点" if fullscreen else "该开会了"
+        text = "全屏时到点" if fullscreen else "看视频时到点" if video else "该开会了"
         due = self.arm_and_put_away(program, text, music, other)
         if fullscreen:
             other.go_fullscreen()
@@ -183,8 +211,14 @@ class DesktopDay:
         typed = s.type_text(TYPED, KEY_GAP)
 
         alert = program.await_alert(due, text)
-        keyless = not fullscreen or isinstance(s, FULL_SCREEN_ABOVE_WITHOUT_KEYBOARD)
-        if isinstance(other.window, WaylandWindow):
+        beneath = fullscreen and isinstance(s, FULL_SCREEN_BENEATH_UNTIL_PAUSE)
+        keyless = (not fullscreen or beneath
+                   or isinstance(s, FULL_SCREEN_ABOVE_WITHOUT_KEYBOARD))
+        if beneath:
+            mapped = maps.wait(lambda e: e["kind"] == "map" and e["client"] == alert.window, 2)
+            self.assertIsNotNone(mapped, "the box's appearance went unseen")
+            self.assertLess(mapped["t"], due + 1, "the box came after its second")
+        elif isinstance(other.window, WaylandWindow):
             self.assert_above_a_wayland_window(maps, alert.window, other, due)
         else:
             self.assert_above_from_the_start(
@@ -197,8 +231,13 @@ class DesktopDay:
         if stalled:
             self.assertTrue(stalled(), "the shell did not stall as the box came")
         self.assertTrue(s.x.is_viewable(alert.window), "the typing closed the box")
-        self.assertTrue(s.is_above(alert.window, other.window),
-                        "the box went beneath the program the user types in")
+        if beneath:
+            place = "above" if s.is_above(alert.window, other.window) else "beneath"
+            print(f"{s.name}: the box {place} the full-screen window as the typing ended",
+                  file=sys.stderr)
+        else:
+            self.assertTrue(s.is_above(alert.window, other.window),
+                            "the box went beneath the program the user types in")
         where = (f"{s.name}{' full screen' if fullscreen else ''}"
                  f"{', the shell busy' if busy_shell else ''}")
         if not keyless:
@@ -213,10 +252,23 @@ class DesktopDay:
                 print(f"{where}: the editor was given {len(other.keys())} of the {len(TYPED)} "
                       "keys typed", file=sys.stderr)
             self.assertEqual(other.keys(), expected, "the editor was not given the keys typed")
-        self.close_with_return_after_a_pause(alert.window, recording)
+        self.close_with_return_after_a_pause(
+            alert.window, recording, beneath=other.window if beneath else None,
+            attention_key=ATTENTION_KEYS[type(s)] if video else None)
         program.assert_buttons(DISARMED)
         other.end()
         return ok_place
+
+    def play_video(self):
+        """A video player beside the user's work, holding an idle inhibitor while it plays, as
+        players do; the desktop must grant it."""
+        s = self.session
+        video = Helper(s, "video", "video.py", env=dict(s.env, GDK_BACKEND="wayland"))
+        self.addCleanup(video.close)
+        try:
+            video.take(15, "the video's idle inhibitor")
+        except RuntimeError as error:
+            raise AssertionError(f"the desktop refused the video's idle inhibitor: {error}")
 
     def alert_under_clicks(self, program, music, ok_place):
         """The user clicks, again and again, where the box's OK comes up, from just before the
@@ -289,6 +341,8 @@ class DesktopDay:
         self.alert_while_typing(program, music, fullscreen=True)
         if isinstance(s, Gnome):
             self.alert_while_typing(program, music, fullscreen=False, busy_shell=True)
+        if type(s) in ATTENTION_KEYS:
+            self.alert_while_typing(program, music, fullscreen=False, video=True)
         self.alert_under_clicks(program, music, ok_place)
 
         handle = s.tray_handle(program.pid)

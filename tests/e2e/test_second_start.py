@@ -5,11 +5,13 @@
 program comes to the front, from the tray too, with what was typed into it and its reminder
 as they were, and the second start ends at once with status 0. Started from a launcher (a
 menu, a dock), the launch's feedback ends as soon as the window is in front, on openbox and
-on Xfce. Without a session bus every start is a program of its own, as it always was."""
+on Xfce. On KDE Plasma on Wayland, where the program is an X client, it comes in front of a
+native Wayland program too. Without a session bus every start is a program of its own, as it
+always was."""
 import os
 import time
 
-from harness.desktops import Xfce
+from harness.desktops import KdeWayland, Xfce
 from harness.launcher import Launcher
 from harness.processes import wait_for
 from harness.program import ARMED, MAIN_TITLE, TEXT
@@ -133,6 +135,21 @@ class LaunchFeedbackTest(SecondStartCase):
 
 class XfceLaunchFeedbackTest(LaunchFeedbackTest):
     desktop = Xfce
+
+
+class KdeWaylandSecondStartTest(SecondStartTest):
+    desktop = KdeWayland
+
+    def test_a_second_start_brings_the_first_over_a_wayland_program(self):
+        s = self.session
+        app = self.start()
+        editor = Editor(s, wayland=True)
+        self.addCleanup(editor.end)
+        s.activate(editor.window)
+        self.assertEqual(self.ended_with(self.second_start()), 0,
+                         s.processes.log("ticora-again"))
+        wait_for(lambda: s.focused() == app.window and s.is_above(app.window, editor.window),
+                 timeout=5, what="the window in front of the Wayland program, with the focus")
 
 
 if __name__ == "__main__":

@@ -8,27 +8,25 @@ import os
 import dbus
 
 from ..processes import wait_for
-from ..x11 import X
-from .session import Session, WaylandWindow
+from .session import CompositorWindows, Session
 
 SHELL = "org.gnome.Shell"
 SHELL_PATH = "/org/gnome/Shell"
 APPINDICATOR = "ubuntu-appindicators@ubuntu.com"
-X11_SOCKETS = "/tmp/.X11-unix"
 STALL_S = 0.7  # a busy shell's stall
-MOVED_WITHIN_PX = 8
 
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)),
                        "gnome_shell_helpers.js")) as _helpers:
     SHELL_HELPERS = _helpers.read()
 
 
-class Gnome(Session):
+class Gnome(CompositorWindows, Session):
     """GNOME Shell, headless on Wayland, with XWayland for X clients and the AppIndicator
     extension as the StatusNotifierItem host, as Debian 12's default desktop runs."""
     name = "gnome"
     tray_protocol = "sni"
     current_desktop = "GNOME"
+    wayland = True
     # The extension opens an item's menu on a single primary click.
     menu_button = 1
 
@@ -38,9 +36,7 @@ class Gnome(Session):
         self._start_bus("system-bus", "DBUS_SYSTEM_BUS_ADDRESS")
         # With no shell running, this only writes the setting the shell reads at start-up.
         self._run("gnome-extensions", "enable", APPINDICATOR, timeout=30)
-        # XWayland's sockets go there; Xvfb makes it on other desktops, the shell does not.
-        os.makedirs(X11_SOCKETS, exist_ok=True)
-        os.chmod(X11_SOCKETS, 0o1777)
+        self._make_x11_sockets_dir()
         width, height = self.screen
         self.env["WAYLAND_DISPLAY"] = "wayland-ticora"
         # Without logind to talk to it stops; in a mount namespace of its own, /run/systemd is
@@ -72,12 +68,6 @@ class Gnome(Session):
             return self._eval("global._ticora.ready()")
         except dbus.DBusException:  # not on the bus yet, or its Eval not yet there
             return False
-
-    def _connect_x(self):
-        try:
-            return X(self.env["DISPLAY"], self.env.get("XAUTHORITY"))
-        except Exception:  # XWayland starts on the first connection, and may refuse it at first
-            return None
 
     def _eval(self, script):
         """Runs JavaScript in the shell (allowed in unsafe mode) and returns its value."""
@@ -130,55 +120,8 @@ class Gnome(Session):
                                         timeout=timeout, what="the typing to end")
 
     # ---- windows, native Wayland ones among them ------------------------------------------
-    @staticmethod
-    def _target(window):
-        return {"pid": window.pid} if isinstance(window, WaylandWindow) else {"xid": window}
-
-    def _shell_window(self, window):
-        return self._eval(f"global._ticora.window({json.dumps(self._target(window))})")
-
-    def is_shown(self, window):
-        if not isinstance(window, WaylandWindow):
-            return super().is_shown(window)
-        state = self._shell_window(window)
-        return bool(state and state["shown"])
-
-    def activate(self, window):
-        if not isinstance(window, WaylandWindow):
-            return super().activate(window)
-        self._eval(f"global._ticora.activate({json.dumps(self._target(window))}); true")
-        wait_for(lambda: (self._shell_window(window) or {}).get("focused"), timeout=5,
-                 what=f"{window} to get the focus")
-
-    def is_above(self, window, other):
-        """As the shell stacks them, the Wayland windows X knows nothing of among them."""
-        return self._eval(f"global._ticora.isAbove({json.dumps(self._target(window))}, "
-                          f"{json.dumps(self._target(other))})")
-
-    def outer_geometry(self, window):
-        if not isinstance(window, WaylandWindow):
-            return super().outer_geometry(window)
-        return tuple(self._shell_window(window)["rect"])
-
-    def fullscreen(self, window):
-        if not isinstance(window, WaylandWindow):
-            return super().fullscreen(window)
-        self._eval(f"global._ticora.fullscreen({json.dumps(self._target(window))}); true")
-        wait_for(lambda: (self._shell_window(window) or {}).get("fullscreen"), timeout=10,
-                 what="the window full screen")
-
-    def move(self, window, x, y):
-        if not isinstance(window, WaylandWindow):
-            return super().move(window, x, y)
-        # A window just shown may yet be placed by the shell, over the move: moved again until
-        # it stays.
-        def moved():
-            there = max(abs(a - b) for a, b in zip(self.outer_geometry(window), (x, y)))
-            if there > MOVED_WITHIN_PX:
-                self._eval(f"global._ticora.moveTo({json.dumps(self._target(window))}, {x}, "
-                           f"{y}); true")
-            return there <= MOVED_WITHIN_PX
-        wait_for(moved, timeout=5, what="the window moved")
+    def _compositor(self, call):
+        return self._eval(f"global._ticora.{call}")
 
     def stall_when_shown(self, pid):
         """Has the shell stall STALL_S seconds, once, just after a window of that program comes

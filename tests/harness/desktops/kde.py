@@ -1,7 +1,8 @@
 # SPDX-FileCopyrightText: 2026 Orvelle
 # SPDX-License-Identifier: GPL-3.0-or-later
 """KDE Plasma 5 on X11, headless: KWin, kded5 with its StatusNotifierWatcher module, and
-plasmashell with one panel that holds only the system tray, the StatusNotifierItem host.
+plasmashell with one panel that holds only the system tray, the StatusNotifierItem host; the
+parts of it that KDE Plasma on Wayland (kde_wayland.py) shares are Plasma's.
 
 Everything is configured by files in the session's own XDG_CONFIG_HOME and drawn without a
 GPU: Qt Quick's software renderer, KWin without compositing.
@@ -89,43 +90,39 @@ def tray_plasmoids():
     return ",".join(sorted(found))
 
 
-class Kde(Session):
-    """KWin, kded5 (the watcher) and plasmashell's panel with the system tray (the host)."""
-    name = "kde"
+class Plasma(Session):
+    """What KDE Plasma's sessions share, on X11 and on Wayland: kded5 (the watcher) and
+    plasmashell's panel with the system tray (the host), configured by files."""
     tray_protocol = "sni"
     current_desktop = "KDE"
     tray_host = (["plasmashell", "--no-respawn"], "plasmashell")
 
-    def _start_desktop(self):
+    def _configure_plasma(self):
         self.env.update({
             "KDE_FULL_SESSION": "true",
             "KDE_SESSION_VERSION": "5",
-            "XDG_SESSION_TYPE": "x11",
-            "QT_QPA_PLATFORM": "xcb",
             "QT_QUICK_BACKEND": "software",
             "LIBGL_ALWAYS_SOFTWARE": "1",
-            "KWIN_COMPOSE": "N",
-            "QT_XCB_GL_INTEGRATION": "none",
         })
         self._write_config("plasma-org.kde.plasma.desktop-appletsrc",
                            APPLETS_CONFIG.replace("{known}", tray_plasmoids()))
         self._write_config("plasmashellrc", SHELL_CONFIG)
-        self._write_config("kwinrc", KWIN_CONFIG)
-        self._start_xvfb()
-        self._start_session_bus()
-        self._start_window_manager(["kwin_x11", "--replace"], "kwin_x11")
+
+    def _start_kded(self):
         self._start(["kded5"], "kded5")
         self._until(lambda: self.bus.has_owner("org.kde.StatusNotifierWatcher"),
                     "kded5's StatusNotifierWatcher")
 
+    def _panel_place(self):
+        """x, y, w, h of plasmashell's panel on the screen, else None."""
+        raise NotImplementedError
+
     def _sni_icon_place(self, name, path):
-        panels = [w for w in self.x.all_windows() if self.x.wm_class(w) == ("plasmashell",
-                  "plasmashell") and "_NET_WM_WINDOW_TYPE_DOCK" in self.x.window_types(w)
-                  and self.x.is_viewable(w)]
+        panel = self._panel_place()
         colour = self._item_colour(name, path)
-        if not panels or colour is None:
+        if panel is None or colour is None:
             return None
-        return self._drawing_like(colour, *self.x.geometry(panels[0]))
+        return self._drawing_like(colour, *panel)
 
     def _item_colour(self, name, path):
         """The average colour of the item's own icon, as it hands it to the host."""
@@ -160,3 +157,28 @@ class Kde(Session):
         rows = numpy.flatnonzero(drawn[:, best[0]:best[-1] + 1].any(axis=1))
         return (x + int(best[0]), y + int(rows[0]), int(best[-1] - best[0]) + 1,
                 int(rows[-1] - rows[0]) + 1)
+
+
+class Kde(Plasma):
+    """KWin on X11, drawing without compositing."""
+    name = "kde"
+
+    def _start_desktop(self):
+        self._configure_plasma()
+        self.env.update({
+            "XDG_SESSION_TYPE": "x11",
+            "QT_QPA_PLATFORM": "xcb",
+            "KWIN_COMPOSE": "N",
+            "QT_XCB_GL_INTEGRATION": "none",
+        })
+        self._write_config("kwinrc", KWIN_CONFIG)
+        self._start_xvfb()
+        self._start_session_bus()
+        self._start_window_manager(["kwin_x11", "--replace"], "kwin_x11")
+        self._start_kded()
+
+    def _panel_place(self):
+        panels = [w for w in self.x.all_windows() if self.x.wm_class(w) == ("plasmashell",
+                  "plasmashell") and "_NET_WM_WINDOW_TYPE_DOCK" in self.x.window_types(w)
+                  and self.x.is_viewable(w)]
+        return self.x.geometry(panels[0]) if panels else None

@@ -7,6 +7,7 @@ exit; and the windows on it as its window manager holds them.
 A desktop says how it comes up in _start_desktop(); a user's hands on it come from Hands, its
 tray from Tray.
 """
+import json
 import os
 import shutil
 import tempfile
@@ -21,6 +22,9 @@ from .tray import Tray
 
 # Desktops are slow to come up on a loaded two-core machine; this only bounds a hang.
 DESKTOP_TIMEOUT = 60.0
+# Where X servers put their sockets; Xvfb makes it, a Wayland compositor's Xwayland does not.
+X11_SOCKETS = "/tmp/.X11-unix"
+MOVED_WITHIN_PX = 8
 
 
 @dataclass(frozen=True)
@@ -33,6 +37,8 @@ class WaylandWindow:
 class Session(Hands, Tray):
     name = None
     current_desktop = None
+    # A Wayland session, where the programs a user works in are the compositor's own clients.
+    wayland = False
 
     def __init__(self, tray=True, audio=None, screen=(1280, 800)):
         self.want_tray = tray
@@ -140,6 +146,16 @@ class Session(Hands, Tray):
         self.env["DISPLAY"] = f":{number}"
         self.x = X(self.env["DISPLAY"])
 
+    def _make_x11_sockets_dir(self):
+        os.makedirs(X11_SOCKETS, exist_ok=True)
+        os.chmod(X11_SOCKETS, 0o1777)
+
+    def _connect_x(self):
+        try:
+            return X(self.env["DISPLAY"], self.env.get("XAUTHORITY"))
+        except Exception:  # Xwayland starts on the first connection, and may refuse it at first
+            return None
+
     def _start_window_manager(self, argv, name):
         self._start(argv, name)
         self._until(self.x.has_window_manager, f"the window manager {name}")
@@ -198,6 +214,67 @@ class Session(Hands, Tray):
         """Moves a window as its user drags it, and returns once it has moved."""
         self._run("xdotool", "windowmove", "--sync", str(window), str(x), str(y))
 
+    def pixels(self, x, y, w, h):
+        """The screen's pixels in that rectangle, as a height x width x 3 (RGB) array."""
+        return self.x.pixels(x, y, w, h)
+
     def screenshot(self, path):
         """The whole screen as a PNG file."""
         return self.x.screenshot(path)
+
+
+class CompositorWindows:
+    """The windows of a Wayland session as its compositor holds them, native Wayland ones among
+    them, which X knows nothing of; X windows, where X can tell, through X. A part of a Session
+    whose _compositor(call) runs a call of the compositor's scripted helpers (window, activate,
+    isAbove, fullscreen, moveTo; a window is {pid} for a Wayland client's, {xid} for an X
+    client's) and returns its value."""
+
+    @staticmethod
+    def _target(window):
+        return json.dumps({"pid": window.pid} if isinstance(window, WaylandWindow)
+                          else {"xid": window})
+
+    def _compositor_window(self, window):
+        return self._compositor(f"window({self._target(window)})")
+
+    def is_shown(self, window):
+        if not isinstance(window, WaylandWindow):
+            return super().is_shown(window)
+        state = self._compositor_window(window)
+        return bool(state and state["shown"])
+
+    def activate(self, window):
+        if not isinstance(window, WaylandWindow):
+            return super().activate(window)
+        self._compositor(f"activate({self._target(window)})")
+        wait_for(lambda: (self._compositor_window(window) or {}).get("focused"), timeout=5,
+                 what=f"{window} to get the focus")
+
+    def is_above(self, window, other):
+        """As the compositor stacks them, the Wayland windows X knows nothing of among them."""
+        return self._compositor(f"isAbove({self._target(window)}, {self._target(other)})")
+
+    def outer_geometry(self, window):
+        if not isinstance(window, WaylandWindow):
+            return super().outer_geometry(window)
+        return tuple(self._compositor_window(window)["rect"])
+
+    def fullscreen(self, window):
+        if not isinstance(window, WaylandWindow):
+            return super().fullscreen(window)
+        self._compositor(f"fullscreen({self._target(window)})")
+        wait_for(lambda: (self._compositor_window(window) or {}).get("fullscreen"), timeout=10,
+                 what="the window full screen")
+
+    def move(self, window, x, y):
+        if not isinstance(window, WaylandWindow):
+            return super().move(window, x, y)
+        # A window just shown may yet be placed by the compositor, over the move: moved again
+        # until it stays.
+        def moved():
+            there = max(abs(a - b) for a, b in zip(self.outer_geometry(window), (x, y)))
+            if there > MOVED_WITHIN_PX:
+                self._compositor(f"moveTo({self._target(window)}, {x}, {y})")
+            return there <= MOVED_WITHIN_PX
+        wait_for(moved, timeout=5, what="the window moved")

@@ -222,7 +222,7 @@ class Tray:
 
     def _drawn_mask(self, x, y, w, h):
         """That rectangle's pixels, and which of them differ from its commonest colour."""
-        pixels = self.x.pixels(x, y, w, h).astype(int)
+        pixels = self.pixels(x, y, w, h).astype(int)
         colours, counts = numpy.unique(pixels.reshape(-1, 3), axis=0, return_counts=True)
         return pixels, numpy.abs(pixels - colours[counts.argmax()]).sum(axis=2) > 48
 

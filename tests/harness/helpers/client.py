@@ -25,15 +25,17 @@ def helper_argv(script, *args):
 
 class Helper:
     """A helper program, started in the session's environment with its output logged under
-    name. ready: it says {"ready": true} first, once it is ready, which the constructor waits
-    for; requests: it reads requests."""
+    name. script: a helper script's name, or a list, the command line of a program that talks
+    the same way. ready: it says {"ready": true} first, once it is ready, which the constructor
+    waits for; requests: it reads requests."""
 
     def __init__(self, session, name, script, *args, env=None, ready=None, requests=False):
         self._session = session
         self.name = name
         env = dict(env or session.env, PYTHONPATH=HARNESS_ROOT)
         self._proc = session.processes.start(
-            helper_argv(script, *args), name, env, session.log_dir,
+            script if isinstance(script, list) else helper_argv(script, *args), name, env,
+            session.log_dir,
             stdin=subprocess.PIPE if requests else subprocess.DEVNULL, stdout=subprocess.PIPE)
         self.pid = self._proc.pid
         self.lines = []
@@ -76,7 +78,11 @@ class Helper:
         return self._proc.poll() is not None
 
     def send(self, **request):
-        self._proc.stdin.write((json.dumps(request) + "\n").encode())
+        self.send_line(json.dumps(request))
+
+    def send_line(self, line):
+        """A request as it is, for a helper that reads plain lines."""
+        self._proc.stdin.write((line + "\n").encode())
         self._proc.stdin.flush()
 
     def take(self, timeout, what):
