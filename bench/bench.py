@@ -20,13 +20,16 @@ import measure
 import report
 from common import log
 from harness.media import make_tone_mp3
-from harness.desktops import Openbox
+from harness.desktops import Gnome, KdeWayland, Openbox
 from harness.watchers import MapWatcher
 from load import LoadSampler
 from programs import CannotRun, contenders
 
 FULL = dict(launches=10, idle_s=60, run_s=600, loop_s=20, over_work=15, slow_server=5)
 QUICK = dict(launches=3, idle_s=15, run_s=60, loop_s=8, over_work=3, slow_server=2)
+# The Wayland sessions the alerts over work are measured on besides openbox's X11 one, each
+# with a native Wayland program typed into.
+WAYLAND_DESKTOPS = ((Gnome, "pipewire"), (KdeWayland, "pulseaudio"))
 
 
 def run(args):
@@ -38,9 +41,28 @@ def run(args):
         time.tzset()
         maps = MapWatcher(session)
         try:
-            return (programs, *measure_all(args, session, maps, programs))
+            results = measure_all(args, session, maps, programs)
         finally:
             maps.close()
+    return (programs, *results, over_wayland_work(args, programs[0]))
+
+
+def over_wayland_work(args, ticora):
+    """The alerts over work on each Wayland desktop, by its name."""
+    found = {}
+    for desktop, sound in WAYLAND_DESKTOPS:
+        with desktop(audio=sound) as session:
+            music = make_tone_mp3(os.path.join(session.home, "bench tone.mp3"), seconds=2,
+                                  channels=2, volume=0.5)
+            maps = MapWatcher(session)
+            try:
+                log(f"Ticora alerts while the user types into a Wayland program on "
+                    f"{session.name}")
+                found[session.name] = measure.alerts_over_work(
+                    session, maps, ticora, args.over_work, music, wayland=True)
+            finally:
+                maps.close()
+    return found
 
 
 def measure_all(args, session, maps, programs):

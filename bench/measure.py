@@ -240,18 +240,19 @@ def music_after_slow_server(session, maps, ticora, count, music, delay=1.5):
     return after
 
 
-def alerts_over_work(session, maps, ticora, count, music):
+def alerts_over_work(session, maps, ticora, count, music, wayland=False):
     """Alerts while the user types into another program, focused and covering the middle of
-    the screen, from before each due second to after it. Returns, for each alert, the seconds
-    from the start of its due second to its box mapped and to its box stacked above that
-    program (None for a box that never came, or never came above it)."""
+    the screen, from before each due second to after it; a native Wayland program where
+    wayland is set. Returns, for each alert, the seconds from the start of its due second to
+    its box mapped and to its box stacked above that program (None for a box that never came,
+    or never came above it)."""
     app = programs.start_ticora(session, ticora)
     editor = None
     records = []
     try:
         session.move(app.window, 0, 0)
         programs.prepare_for_alerts(app, music)
-        editor = Editor(session)
+        editor = Editor(session, wayland=wayland)
         for _ in range(count):
             session.activate(app.window)
             due = programs.arm_soon(session, maps, app, lead=4)
@@ -260,6 +261,10 @@ def alerts_over_work(session, maps, ticora, count, music):
             given_before = len(editor.keys())
             typed = session.type_text(TYPED, KEY_GAP_S)
             alert = programs.wait_alert(maps, app, due)
+            above = None
+            if alert is not None:
+                above = (_seen_above_on_the_compositor(session, alert, editor) if wayland
+                         else _above_in_the_x_order(session, maps, alert, editor, due))
             typed(timeout=2 * TYPING_AROUND_S + 5)
             try:
                 wait_for(lambda: len(editor.keys()) - given_before >= len(TYPED), timeout=3,
@@ -271,11 +276,7 @@ def alerts_over_work(session, maps, ticora, count, music):
                       "keys lost": len(TYPED) - (len(editor.keys()) - given_before)}
             if alert is not None:
                 record["box"] = alert["t"] - due
-                frame, other = alert["frame"], session.x.top_of(editor.window)
-                record["above"] = next(
-                    (t - due for t, frames in maps.orders_since(due - 1)
-                     if frame in frames and other in frames
-                     and frames.index(frame) > frames.index(other)), None)
+                record["above"] = None if above is None else above - due
                 app.wait_ready()
                 programs.close_alert(session, maps, alert)
             records.append(record)
@@ -288,6 +289,27 @@ def alerts_over_work(session, maps, ticora, count, music):
             editor.end()
         app.end()
     return records
+
+
+def _above_in_the_x_order(session, maps, alert, editor, due):
+    """When the X server first stacked the box's frame above the editor's, or None."""
+    frame, other = alert["frame"], session.x.top_of(editor.window)
+    return next((t for t, frames in maps.orders_since(due - 1)
+                 if frame in frames and other in frames
+                 and frames.index(frame) > frames.index(other)), None)
+
+
+def _seen_above_on_the_compositor(session, alert, editor, within_s=2.0):
+    """When the box was first seen above the native Wayland editor, or None. The compositor's
+    stacking has no event to time it by: it is asked from the box's map on, and a box above at
+    the first look counts as above from its map."""
+    deadline = time.time() + within_s
+    first_look = True
+    while time.time() < deadline:
+        if session.is_above(alert["client"], editor.window):
+            return alert["t"] if first_look else time.time()
+        first_look = False
+    return None
 
 
 def _first_sound(recording, due_mono):

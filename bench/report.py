@@ -272,17 +272,17 @@ def alert_rows(table, alerts, clock):
               tic, f"{missed} / {doubled}")
 
 
-def over_work_rows(table, over_work):
+def over_work_rows(table, over_work, where=""):
     count, figures, text = spread_of_present([a["above"] for a in over_work], "missing", 1)
     missing = figures["missing"]
-    table.put(table.row(f"Alert box above a focused program typed into, after the due second "
-                        f"began (min / median / max of {count})", "alert above work",
+    table.put(table.row(f"Alert box above a focused program typed into{where}, after the due "
+                        f"second began (min / median / max of {count})", "alert above work",
                         verdict("alert above work", figures)), TICORA,
               text + (f"; {missing} never above it" if missing else ""))
     lost = sum(a["keys lost"] for a in over_work)
     typed = sum(a["keys typed"] for a in over_work)
-    table.put(table.row(f"Keys typed into that program that did not reach it, of {typed} "
-                        f"across {len(over_work)} alerts", "keys lost",
+    table.put(table.row(f"Keys typed into that program that did not reach it{where}, of "
+                        f"{typed} across {len(over_work)} alerts", "keys lost",
                         verdict("keys lost", {"": lost})), TICORA, f"{lost}")
 
 
@@ -346,8 +346,12 @@ def versions():
              ("Alarm Clock", "alarm-clock-applet"))}
 
 
+# The Wayland sessions' names in the benchmark's rows.
+WAYLAND_SESSIONS = {"gnome": "GNOME", "kde-wayland": "KDE Plasma"}
+
+
 def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over_work,
-           slow_server):
+           slow_server, over_wayland_work):
     """The table's Markdown, the notes' lines and the packages' versions."""
     names = [c.name for c in contenders]
     table = Table(names)
@@ -359,6 +363,10 @@ def report(args, contenders, startup, memory, alerts, clock, loop, wakeups, over
         alert_rows(table, alerts, clock)
     if over_work:
         over_work_rows(table, over_work)
+    for name, records in over_wayland_work.items():
+        if records:
+            over_work_rows(table, records, f" on {WAYLAND_SESSIONS.get(name, name)} on "
+                           "Wayland, a native Wayland one")
     if wakeups is not None:
         wakeup_rows(table, wakeups)
     if loop is not None:
@@ -416,6 +424,12 @@ session bus and PulseAudio with a null sink, as the end-to-end tests run):
   The box counts as above the editor from the first order of the top-level windows, as the X
   server keeps them, that has the box's frame above the editor's; once ready, it is closed
   with Enter. A key typed counts as lost unless the editor reports it.
+- Alerts over work on Wayland: the same on GNOME Shell and on KDE Plasma (kwin_wayland),
+  each headless in a session of its own, the editor a native Wayland window and the keys
+  typed through the compositor (the shell's virtual keyboard, KWin's fake-input protocol),
+  which the X server Ticora draws on never sees. The compositor's stacking has no event to
+  time: it is asked as soon as the box has mapped, and again until the box is above; a box
+  above at that first look counts as above from its map.
 - Alarm timer: an alert whose box is not mapped within its due second counts as skipped;
   a second box during the same alert as doubled.
 - Music loop: CPU time of the program, its player process and the player's decoder while

@@ -34,8 +34,13 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 cmake --build "$build" -j 2
+# The keyboard of the KDE Plasma on Wayland desktop is a program of the tests'.
+tests_build=${BUILD:-build}
+cmake -S . -B "$tests_build" -G Ninja
+cmake --build "$tests_build" --target kwin_fake_input
 
 # The system's Python: the harness's modules are Debian's packages. The harness is the package
 # harness in tests/.
-PYTHONPATH=$PWD/tests TICORA_ARTIFACTS=$build/bench-artifacts /usr/bin/python3 bench/bench.py \
+PYTHONPATH=$PWD/tests TICORA_ARTIFACTS=$build/bench-artifacts \
+    TICORA_KWIN_FAKE_INPUT=$PWD/$tests_build/tests/kwin_fake_input /usr/bin/python3 bench/bench.py \
     --binary "$build/ticora" --out "$out" "${quick[@]}"
