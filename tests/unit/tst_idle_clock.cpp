@@ -13,6 +13,8 @@
 
 #include <wayland-server.h>
 
+#include <optional>
+
 #include "ext-idle-notify-v1-server-protocol.h"
 
 using namespace ticora;
@@ -200,6 +202,12 @@ private Q_SLOTS:
 
     void init() { m_socket = u"wayland-test-%1"_s.arg(++m_sockets); }
 
+    void cleanup()
+    {
+        m_clock.reset();
+        m_compositor.reset();
+    }
+
     // Until the compositor has listed what it offers, nothing is known; then what it offers
     // says whether there is a clock.
     void whatTheCompositorOffers_data()
@@ -226,44 +234,35 @@ private Q_SLOTS:
     // Busy until the compositor says the user paused, and again once it says the user is back.
     void aPauseAsTheCompositorTellsIt()
     {
-        FakeCompositor compositor(m_socket, 1, true);
-        const std::unique_ptr<IdleClock> clock = compositorIdleClock(pauseMs, m_socket);
-        QTRY_COMPARE(readNow(*clock), busy);
-        QTRY_COMPARE(compositor.watching(), 1);
-        compositor.idle(true);
-        QTRY_COMPARE(readNow(*clock), paused);
-        compositor.idle(false);
-        QTRY_COMPARE(readNow(*clock), busy);
-        QCOMPARE(compositor.watching(), 1);
+        watchedByTheCompositor(1);
+        pauseOnTheCompositor();
+        m_compositor->idle(false);
+        QTRY_COMPARE(readNow(*m_clock), busy);
+        QCOMPARE(m_compositor->watching(), 1);
     }
 
     // A program whose box is gone costs the compositor nothing: it stops watching a few seconds
     // after the last reading, and watches afresh at the next, a pause then counted anew.
     void watchedOnlyWhileRead()
     {
-        FakeCompositor compositor(m_socket, 1, true);
-        const std::unique_ptr<IdleClock> clock = compositorIdleClock(pauseMs, m_socket);
-        QTRY_COMPARE(readNow(*clock), busy);
-        QTRY_COMPARE(compositor.watching(), 1);
-        compositor.idle(true);
-        QTRY_COMPARE(readNow(*clock), paused);
-        QTRY_COMPARE_WITH_TIMEOUT(compositor.watching(), 0, 10000);
-        QCOMPARE(readNow(*clock), busy);
-        QTRY_COMPARE(compositor.watching(), 1);
+        watchedByTheCompositor(1);
+        pauseOnTheCompositor();
+        QTRY_COMPARE_WITH_TIMEOUT(m_compositor->watching(), 0, 10000);
+        QCOMPARE(readNow(*m_clock), busy);
+        QTRY_COMPARE(m_compositor->watching(), 1);
     }
 
     // A compositor that counts the input that idle inhibitors hide (version 2, where this build
     // knows it) is asked for that count.
     void inhibitorsIgnoredWhereTheCompositorCan()
     {
-        FakeCompositor compositor(m_socket, uint32_t(ext_idle_notifier_v1_interface.version), true);
-        const std::unique_ptr<IdleClock> clock = compositorIdleClock(pauseMs, m_socket);
-        QTRY_COMPARE(readNow(*clock), busy);
-        QTRY_COMPARE(compositor.watching(), 1);
+        watchedByTheCompositor(uint32_t(ext_idle_notifier_v1_interface.version));
 #ifdef EXT_IDLE_NOTIFIER_V1_GET_INPUT_IDLE_NOTIFICATION_SINCE_VERSION
-        QVERIFY(compositor.ignoresInhibitors());
+        QVERIFY(m_compositor->ignoresInhibitors());
+        QVERIFY(!m_clock->mayMissPauses());
 #else
-        QVERIFY(!compositor.ignoresInhibitors());
+        QVERIFY(!m_compositor->ignoresInhibitors());
+        QVERIFY(m_clock->mayMissPauses());
 #endif
     }
 
@@ -276,14 +275,10 @@ private Q_SLOTS:
     // A compositor gone (or restarting) says nothing of the user: never idle.
     void aCompositorGoneIsUnsure()
     {
-        FakeCompositor compositor(m_socket, 1, true);
-        const std::unique_ptr<IdleClock> clock = compositorIdleClock(pauseMs, m_socket);
-        QTRY_COMPARE(readNow(*clock), busy);
-        QTRY_COMPARE(compositor.watching(), 1);
-        compositor.idle(true);
-        QTRY_COMPARE(readNow(*clock), paused);
-        compositor.end();
-        QTRY_COMPARE(readNow(*clock), IdleReading::unsure());
+        watchedByTheCompositor(1);
+        pauseOnTheCompositor();
+        m_compositor->end();
+        QTRY_COMPARE(readNow(*m_clock), IdleReading::unsure());
     }
 
     // GNOME's monitor answers where it is; only where it says there is no count is the second
@@ -323,6 +318,24 @@ private Q_SLOTS:
     }
 
 private:
+    // A compositor that offers a notifier of that version and a seat, and the clock read from
+    // it, the compositor watching.
+    void watchedByTheCompositor(uint32_t notifierVersion)
+    {
+        m_compositor.emplace(m_socket, notifierVersion, true);
+        m_clock = compositorIdleClock(pauseMs, m_socket);
+        QTRY_COMPARE(readNow(*m_clock), busy);
+        QTRY_COMPARE(m_compositor->watching(), 1);
+    }
+
+    void pauseOnTheCompositor()
+    {
+        m_compositor->idle(true);
+        QTRY_COMPARE(readNow(*m_clock), paused);
+    }
+
+    std::optional<FakeCompositor> m_compositor;
+    std::unique_ptr<IdleClock> m_clock;
     QTemporaryDir m_runtime;
     QString m_socket;
     int m_sockets = 0;
