@@ -74,7 +74,7 @@ public:
         answer(reading());
     }
 
-    bool mayMissPauses() const override { return m_notification && !m_ignoresInhibitors; }
+    bool mayMissPauses() const override { return m_notification && !ignoresInhibitors(); }
 
 private:
     IdleReading reading() const
@@ -96,9 +96,7 @@ private:
             return;
         const auto timeout = uint32_t(m_pauseMs);
 #ifdef EXT_IDLE_NOTIFIER_V1_GET_INPUT_IDLE_NOTIFICATION_SINCE_VERSION
-        m_ignoresInhibitors = ext_idle_notifier_v1_get_version(m_notifier)
-                              >= EXT_IDLE_NOTIFIER_V1_GET_INPUT_IDLE_NOTIFICATION_SINCE_VERSION;
-        if (m_ignoresInhibitors)
+        if (ignoresInhibitors())
             m_notification
                 = ext_idle_notifier_v1_get_input_idle_notification(m_notifier, timeout, m_seat);
 #endif
@@ -108,6 +106,19 @@ private:
         ext_idle_notification_v1_add_listener(m_notification, &notificationListener, this);
         m_paused = false;
         send();
+    }
+
+    // Whether the compositor can count the user's input apart from idle inhibitors: the
+    // notifier as bound is of a version that has such a count.
+    bool ignoresInhibitors() const
+    {
+#ifdef EXT_IDLE_NOTIFIER_V1_GET_INPUT_IDLE_NOTIFICATION_SINCE_VERSION
+        return m_notifier
+               && ext_idle_notifier_v1_get_version(m_notifier)
+                      >= EXT_IDLE_NOTIFIER_V1_GET_INPUT_IDLE_NOTIFICATION_SINCE_VERSION;
+#else
+        return false;
+#endif
     }
 
     void stopWatching()
@@ -194,7 +205,6 @@ private:
     uint32_t m_seatName = 0;
     ext_idle_notification_v1 *m_notification = nullptr;
     bool m_paused = false;
-    bool m_ignoresInhibitors = false;
     QTimer m_stopWatching;
 };
 

@@ -116,8 +116,8 @@ void stampUserTime(xcb_connection_t *connection, xcb_window_t window, quint32 se
                         1, &serverTime);
 }
 
-// A request about one of the program's windows to the window manager, as the window manager
-// specification has it.
+// A request about one of the program's windows to the window manager: a client message to the
+// root window, as EWMH window managers take them.
 void askWindowManager(xcb_connection_t *connection, QWidget &window, xcb_atom_t type,
                       std::initializer_list<uint32_t> data)
 {
