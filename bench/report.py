@@ -195,7 +195,7 @@ def memory_rows(table, memory):
                             "rss armed", verdict("rss armed", {"above unarmed": above})), tic,
                   f"{mib(m['rss_armed'])} ({above:+.1f} MiB over unarmed, "
                   f"{(m['rss_armed'] - m['rss_armed_silent']) / 1024:+.1f} MiB over armed "
-                  f"without music); its player waiting: {mib(m['player_rss_armed'])}")
+                  f"without music); its player and decoder waiting: {mib(m['player_rss_armed'])}")
         table.put(table.row("RSS, 5 s after an alert played music and was closed"), tic,
                   mib(m["rss_after_alert"]))
 
@@ -394,9 +394,9 @@ session bus and PulseAudio with a null sink, as the end-to-end tests run):
 - Idle: CPU time (schedstat) and context switches (voluntary + involuntary, from
   /proc/PID/task/*/status) of all threads, over the stated time, starting 5 s after the
   window was put away. Armed: an alert set two hours ahead with music, its player process
-  started and waiting. The program's own RSS armed with music is set beside its RSS unarmed
-  and armed without music before (all hidden); the player's RSS is that of the program's
-  descendants.
+  and the player's decoder started and waiting. The program's own RSS armed with music is set
+  beside its RSS unarmed and armed without music before (all hidden); the player's and
+  decoder's RSS is that of the program's descendants.
 - Arming: the pointer is put on 确定, and 0.3 s later a click is sent through XTEST; from
   the moment the X server has taken the button's release to the first change of the
   button's pixels (DAMAGE) to the look it keeps, greyed. The process's first arming with

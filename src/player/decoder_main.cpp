@@ -6,8 +6,13 @@
 // may have made, so it is given nothing but that file, the pipe to the player and the log on
 // standard error, and confines itself to reading the one and writing the others before it reads the
 // first byte. The player starts it, in a session of its own with no environment.
+//
+// ticora-decoder --wait PLAYER: the same, started ahead of the music, while the reminder waits:
+// its standard input is a socket from the player, on which the open file comes with its rounds,
+// and which the file then takes the place of.
 #include "allow_list.h"
 #include "decoding.h"
+#include "music_handover.h"
 #include "protocol.h"
 
 #include <sndfile.h>
@@ -41,10 +46,13 @@ std::optional<long> number(const char *text)
 
 int main(int argc, char **argv)
 {
-    const std::optional<long> loops = argc >= 2 && argc <= 3 ? number(argv[1]) : std::nullopt;
+    const bool waits = argc == 3 && std::strcmp(argv[1], "--wait") == 0;
+    std::optional<long> loops = argc >= 2 && argc <= 3 && !waits ? number(argv[1]) : std::nullopt;
     const std::optional<long> player = argc == 3 ? number(argv[2]) : std::nullopt;
-    if (!loops || (argc == 3 && !player)) {
-        std::fputs("usage: ticora-decoder LOOPS [PLAYER] < music > samples\n", stderr);
+    if ((!waits && !loops) || (argc == 3 && !player)) {
+        std::fputs("usage: ticora-decoder LOOPS [PLAYER] < music > samples\n"
+                   "       ticora-decoder --wait PLAYER < socket > samples\n",
+                   stderr);
         return protocol::cannotPlay;
     }
     // Its player gone, a decoder stuck in a read, or going round in a file made to trap it,
@@ -54,6 +62,17 @@ int main(int argc, char **argv)
     // The library's lazy set-up, done while it may still read its own files.
     char version[64];
     sf_command(nullptr, SFC_GET_LIB_VERSION, version, sizeof version);
+    if (waits) {
+        // Nothing to play if its player hangs up first, or sends anything but the music.
+        const std::optional<HandedMusic> handed = awaitMusic(STDIN_FILENO);
+        if (!handed)
+            return protocol::finished;
+        const bool inPlace = dup2(handed->music, STDIN_FILENO) == STDIN_FILENO;
+        close(handed->music);
+        if (!inPlace)
+            return protocol::failed;
+        loops = handed->loops;
+    }
     if (!confineToDecoding()) {
         std::fputs("ticora-decoder: not decoding: the kernel would not confine the decoder\n",
                    stderr);

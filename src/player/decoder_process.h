@@ -13,11 +13,21 @@ struct DecoderProcess {
     int pidFd = -1;
 };
 
-// Starts ticora-decoder from beside this program on the open music file, to play it `loops`
-// times, and to end with this process. It gets the file as its standard input, the write end of a
-// fresh pipe as its standard output and this process's standard error, nothing else: no other
-// descriptor, no environment, a session of its own. Nothing, and errno saying why, if it could not
-// start.
-std::optional<DecoderProcess> startDecoder(int music, int loops);
+// A decoder started ahead of its music, and the socket the music is to reach it by.
+struct WaitingDecoder {
+    DecoderProcess process;
+    int handover = -1;
+};
+
+// Starts ticora-decoder from beside this program, to wait for its music, and to end with this
+// process. It gets a socket as its standard input, the write end of a fresh pipe as its standard
+// output and this process's standard error, nothing else: no other descriptor, no environment, a
+// session of its own. Nothing, and errno saying why, if it could not start.
+std::optional<WaitingDecoder> startWaitingDecoder();
+
+// Hands the decoder the open music file, to play it `loops` times: from then on it holds the file
+// where it held the socket. The decoder, or nothing, and errno saying why, if it is gone; then it
+// is ended and its descriptors closed.
+std::optional<DecoderProcess> giveMusic(WaitingDecoder decoder, int music, int loops);
 
 } // namespace ticora::player

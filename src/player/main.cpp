@@ -5,8 +5,9 @@
 // file or the sound server does to it, the reminder goes on. The program starts it when a
 // reminder with music is armed, with a socket as its standard input; it waits there for the
 // one request to play, and the program ends it with SIGKILL when the music is to stop. The
-// file itself is parsed by ticora-decoder, which the player starts on it; the player only
-// hands the decoder's samples to the sound server, and reports how far it has got.
+// file itself is parsed by ticora-decoder, which the player starts beside it and hands the open
+// file; the player only hands the decoder's samples to the sound server, and reports how far it
+// has got.
 #include "decoder_process.h"
 #include "music_file.h"
 #include "play_request.h"
@@ -86,6 +87,9 @@ int main()
     // The program may be gone by the time a report goes out.
     std::signal(SIGPIPE, SIG_IGN);
     Playback playback;
+    // Started while the reminder waits, so that the due second is not spent starting it; one
+    // that could not start then, or has gone since, is started when the music is due.
+    std::optional<WaitingDecoder> ahead = startWaitingDecoder();
     const std::optional<PlayRequest> request = awaitRequest();
     if (!request)
         return protocol::finished;
@@ -96,7 +100,13 @@ int main()
                      std::strerror(why));
         return fileIsNoMusic(why) ? protocol::cannotPlay : protocol::failed;
     }
-    const std::optional<DecoderProcess> decoder = startDecoder(music, request->loops);
+    std::optional<DecoderProcess> decoder;
+    if (ahead)
+        decoder = giveMusic(*ahead, music, request->loops);
+    if (!decoder) {
+        if (auto now = startWaitingDecoder())
+            decoder = giveMusic(*now, music, request->loops);
+    }
     const int why = errno;
     close(music);
     if (!decoder) {

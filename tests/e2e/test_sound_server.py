@@ -3,8 +3,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The music's processes and the sound server, on the real program: a sound server slow to
 answer, and one restarted while the music loops, cost the music no more than the server's own
-delay; the player and its decoder stay out of the terminal the program was started in; and the
-decoder, which reads the music file, holds nothing else: no socket, no environment."""
+delay; the player and its decoder stay out of the terminal the program was started in; the
+decoder, started while the reminder waits, is started anew at the due second if it has gone; and,
+reading the music file, it holds nothing else: no socket, no environment."""
 import os
 import pty
 import select
@@ -145,6 +146,18 @@ def decoders(app):
     return found
 
 
+def decoding(app, music):
+    """The running decoders of the program's players that hold the music file."""
+    found = []
+    for decoder in decoders(app):
+        try:
+            if descriptors(decoder.pid).get(0) == os.path.realpath(music):
+                found.append(decoder)
+        except FileNotFoundError:  # ended meanwhile
+            pass
+    return found
+
+
 class SoundServerTest(DesktopTestCase):
     desktop_options = {"audio": "pulseaudio"}
 
@@ -254,6 +267,28 @@ class SoundServerTest(DesktopTestCase):
                  what="the stuck decoder to end")
         app.assert_alive()
 
+    def test_a_decoder_gone_while_the_reminder_waits_is_started_anew(self):
+        app = self.start_program()
+        recording = self.session.sound.record()
+        self.addCleanup(recording.stop)
+        due = app.arm("解码器没了", self.music, lead=LEAD)
+        waiting = wait_for(lambda: decoders(app), what="the decoder started at arming")[0]
+        player = waiting.ppid()
+        held = descriptors(waiting.pid)
+        self.assertNotIn(os.path.realpath(self.music), held.values(),
+                         "the decoder holds the music before its second")
+        waiting.kill()
+        alert = app.await_alert(due, "解码器没了")
+        heard = first_heard(recording, recording.offset(alert.seen) - 0.5, HEARD_WITHIN)
+        playing = [(d.pid, d.ppid()) for d in decoding(app, self.music)]
+        self.close(app, alert)
+        self.assertIsNotNone(heard, f"no music; the program's log:\n{app.log()}")
+        self.assertNotIn(waiting.pid, [pid for pid, _ in playing])
+        # Its player started another in its place: none was lost to it.
+        self.assertEqual([ppid for _, ppid in playing], [player],
+                         f"the player was replaced; the program's log:\n{app.log()}")
+        app.assert_alive()
+
     def test_music_processes_keep_out_of_the_programs_terminal(self):
         terminal = Terminal(os.path.join(self.session.log_dir, "ticora.log"))
         self.addCleanup(terminal.close)
@@ -293,7 +328,8 @@ class SoundServerTest(DesktopTestCase):
         app = self.start_program()
         alert = self.alert(app, "解码")
         try:
-            found = wait_for(lambda: decoders(app), timeout=HEARD_WITHIN, what="the decoder")[0]
+            found = wait_for(lambda: decoding(app, self.music), timeout=HEARD_WITHIN,
+                             what="the decoder with the music")[0]
         except AssertionError:
             decoder = None
         else:
