@@ -253,7 +253,7 @@ void Platform::showAlert(const QString &text, const QString &title)
 {
     // What runs while the box waits lives in the present, however late the tick that opened it.
     const auto present = m_timers.present();
-    m_services.messageBox->showAlert(text, title);
+    m_services.messageBox->showAlert(text, title, [this] { m_services.player->cue(); });
 }
 
 void Platform::showError(const QString &text, const QString &title)

@@ -100,7 +100,8 @@ public:
     // The clock; while a missed second is ticked late, that second.
     QDateTime now() const;
     // The alert's box, built ahead with prepareAlert() and shown with showAlert(), and the box
-    // that tells the user of an error; each show returns once its box is closed.
+    // that tells the user of an error; each show returns once its box is closed. Music played
+    // just before the alert sets in as its box reaches the screen.
     void prepareAlert(const QString &title);
     void showAlert(const QString &text, const QString &title);
     void showError(const QString &text, const QString &title);

@@ -35,8 +35,11 @@ public:
     virtual void prepareAlert(const QString &title) = 0;
     // The alert comes at a moment of its own rather than in answer to the user, who may be at
     // work in another program: it shows in front of it, and is not closed by keys and clicks
-    // meant for it. Shows the box prepared for that title, or builds one.
-    virtual void showAlert(const QString &text, const QString &title) = 0;
+    // meant for it. Shows the box prepared for that title, or builds one; onScreen is called
+    // once its window has reached the screen.
+    virtual void showAlert(const QString &text, const QString &title,
+                           std::function<void()> onScreen)
+        = 0;
     // An error box, in answer to the user's own action.
     virtual void showError(const QString &text, const QString &title) = 0;
 };
@@ -58,7 +61,11 @@ public:
     static constexpr int untilStopped = -1;
 
     // Starts playing in the background and returns at once; loops < 0 repeats until stop().
+    // The music sets in at cue(), or a few tens of milliseconds later at the latest, so that
+    // the alert's box, shown right after, reaches the screen first.
     virtual void play(int loops, const QString &path) = 0;
+    // What the music waits for has come: it sets in now.
+    virtual void cue() = 0;
     virtual void stop() = 0;
 };
 

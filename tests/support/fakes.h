@@ -61,8 +61,10 @@ public:
     {
         prepared.push_back({{}, BoxKind::Alert, title});
     }
-    void showAlert(const QString &text, const QString &title) override
+    void showAlert(const QString &text, const QString &title,
+                   std::function<void()> onScreen) override
     {
+        onScreen();
         record({text, BoxKind::Alert, title});
     }
     void showError(const QString &text, const QString &title) override
@@ -107,6 +109,7 @@ public:
         log << QStringLiteral("play %1 %2").arg(loops).arg(path);
         playing = path;
     }
+    void cue() override { ++cues; }
     void stop() override
     {
         log << QStringLiteral("stop");
@@ -115,6 +118,7 @@ public:
 
     QStringList log;
     QString playing;
+    int cues = 0;
     // Each path the player was got ready for, in order.
     QStringList prepared;
 };

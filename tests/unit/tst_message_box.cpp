@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QExposeEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -47,9 +48,12 @@ QMessageBox *hiddenBox()
 }
 
 // Shows the box as the program does and, once it is up, runs whileUp on it; a box that
-// whileUp leaves open is closed after it, and reported open. Returns whether it was.
-bool showing(MessageBox &boxes, const QString &text, BoxKind kind, const QString &title,
-             const std::function<void(QMessageBox &)> &whileUp)
+// whileUp leaves open is closed after it, and reported open. Returns whether it was. An alert's
+// box calls onScreen as it reaches the screen.
+bool showing(
+    MessageBox &boxes, const QString &text, BoxKind kind, const QString &title,
+    const std::function<void(QMessageBox &)> &whileUp,
+    const std::function<void()> &onScreen = [] {})
 {
     bool leftOpen = false;
     QTimer poll;
@@ -67,7 +71,7 @@ bool showing(MessageBox &boxes, const QString &text, BoxKind kind, const QString
     });
     poll.start();
     if (kind == BoxKind::Alert)
-        boxes.showAlert(text, title);
+        boxes.showAlert(text, title, onScreen);
     else
         boxes.showError(text, title);
     return leftOpen;
@@ -375,6 +379,33 @@ private Q_SLOTS:
                 [&](QMessageBox &) { QTRY_VERIFY(happenings.size() >= 3); });
         QCOMPARE(happenings.mid(0, 3),
                  (QStringList{u"read, the box up"_s, u"lit, the box up"_s, u"read, the box up"_s}));
+    }
+
+    // The music waits for its box: the box tells once that it has reached the screen, as its
+    // window is exposed, not as it is asked to show.
+    void theBoxTellsOnceThatItHasReachedTheScreen()
+    {
+        auto clock = std::make_shared<FakeClock>(QDateTime());
+        const std::unique_ptr<MessageBox> boxes
+            = desktopMessageBox(clock, std::make_unique<FakeIdleClock>(), noWake);
+        boxes->prepareAlert(alertTitle);
+        int arrivals = 0;
+        bool exposedOnArrival = false;
+        showing(
+            *boxes, u"开会了"_s, BoxKind::Alert, alertTitle,
+            [&](QMessageBox &box) {
+                QTRY_COMPARE(arrivals, 1);
+                // Exposed again, as a window is when it is covered and uncovered.
+                QExposeEvent again(QRegion(QRect(QPoint(), box.size())));
+                QCoreApplication::sendEvent(box.windowHandle(), &again);
+            },
+            [&] {
+                const QMessageBox *box = shownBox();
+                exposedOnArrival = box && box->windowHandle()->isExposed();
+                ++arrivals;
+            });
+        QCOMPARE(arrivals, 1);
+        QVERIFY(exposedOnArrival);
     }
 
     // While the user types, the box takes no focus; but where the idle clock may miss a pause

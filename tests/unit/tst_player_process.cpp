@@ -92,6 +92,31 @@ private Q_SLOTS:
         QCOMPARE(requests(), QList<QByteArray>());
     }
 
+    // The request waits for its cue (the alert's box on the screen), and goes once on it; with
+    // no cue, it goes all the same a moment later.
+    void theRequestGoesOnItsCue_data()
+    {
+        QTest::addColumn<int>("cueWaitMs");
+        QTest::addColumn<int>("cues");
+        QTest::newRow("cued, the wait longer than the test") << 3'600'000 << 1;
+        QTest::newRow("cued twice") << 3'600'000 << 2;
+        QTest::newRow("no cue") << PlayerProcess::cueAtLatestMs << 0;
+    }
+    void theRequestGoesOnItsCue()
+    {
+        QFETCH(int, cueWaitMs);
+        QFETCH(int, cues);
+        start(answers, cueWaitMs);
+        m_player->prepare(u"/m/a.mp3"_s);
+        m_player->play(-1, u"/m/a.mp3"_s);
+        for (int i = 0; i < cues; ++i)
+            m_player->cue();
+        QTRY_COMPARE(requests(), QList<QByteArray>{"-1\0/m/a.mp3\0"_ba});
+        m_player->cue();
+        m_player->stop();
+        QCOMPARE(requests().size(), 1);
+    }
+
     // The request reaches the waiting player byte for byte, whatever the path holds; stop
     // kills the player, which is reaped.
     void playTellsTheWaitingPlayerAndStopEndsIt()
@@ -309,7 +334,7 @@ private Q_SLOTS:
     }
 
 private:
-    void start(const QByteArray &behaviour)
+    void start(const QByteArray &behaviour, int cueWaitMs = PlayerProcess::cueAtLatestMs)
     {
         m_script = m_dir.filePath(u"player-%1"_s.arg(++m_scripts));
         QFile script(m_script);
@@ -317,7 +342,7 @@ private:
         script.write(QByteArray(fakePlayer).replace("%1", behaviour));
         script.close();
         QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
-        m_player = std::make_unique<PlayerProcess>(QFile::encodeName(m_script));
+        m_player = std::make_unique<PlayerProcess>(QFile::encodeName(m_script), cueWaitMs);
     }
 
     QStringList log() const

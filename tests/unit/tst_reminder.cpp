@@ -188,7 +188,11 @@ private Q_SLOTS:
         f.fill(u"9"_s, u"5"_s, u"10"_s, u"stand up"_s, u"/music/闹钟 #1.mp3"_s);
         onArmClicked(*f.platform);
         QStringList logWhileOpen;
-        f.box->whileOpen = [&] { logWhileOpen = f.player->log; };
+        int cuesWhileOpen = 0;
+        f.box->whileOpen = [&] {
+            logWhileOpen = f.player->log;
+            cuesWhileOpen = f.player->cues;
+        };
 
         f.nextSecond(); // :08
         f.nextSecond(); // :09
@@ -199,6 +203,8 @@ private Q_SLOTS:
         // The box built ahead at arming is the one that showed.
         QCOMPARE(f.box->prepared, (std::vector<ShownBox>{{{}, BoxKind::Alert, u"Ticora"_s}}));
         QCOMPARE(logWhileOpen, QStringList{u"play -1 /music/闹钟 #1.mp3"_s});
+        // The music was cued by its box's reaching the screen.
+        QCOMPARE(cuesWhileOpen, 1);
         QCOMPARE(f.player->log, (QStringList{u"play -1 /music/闹钟 #1.mp3"_s, u"stop"_s}));
         QCOMPARE(stateOf(*f.platform), notArmed);
 

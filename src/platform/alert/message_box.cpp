@@ -228,6 +228,28 @@ private:
     bool m_withinReach = false;
 };
 
+// Tells, once, that the box's window has reached the screen: the window manager has shown it
+// and the display has it to draw.
+class ScreenArrival final : public QObject {
+public:
+    ScreenArrival(QWindow &window, std::function<void()> arrived)
+        : m_arrived(std::move(arrived))
+    {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && m_arrived
+            && static_cast<QWindow *>(watched)->isExposed())
+            std::exchange(m_arrived, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> m_arrived;
+};
+
 class DesktopMessageBox final : public MessageBox {
     static constexpr int minimumBoxWidth = 260;
     static constexpr int buildAheadDelayMs = 100;
@@ -263,7 +285,8 @@ public:
         m_buildAhead.start(buildAheadDelayMs);
     }
 
-    void showAlert(const QString &text, const QString &title) override
+    void showAlert(const QString &text, const QString &title,
+                   std::function<void()> onScreen) override
     {
         // Taken out before it shows, so that a box opened while this one waits builds its own.
         std::unique_ptr<QMessageBox> box;
@@ -274,7 +297,7 @@ public:
         if (!box)
             box = build(BoxKind::Alert, title);
         setText(*box, text);
-        runAlert(*box);
+        runAlert(*box, std::move(onScreen));
     }
 
     void showError(const QString &text, const QString &title) override
@@ -326,9 +349,10 @@ private:
     // As exec() does, but the box is shown without the keyboard, which it takes only once the
     // user has paused. Nothing else the alert does comes before the box is on its way to the
     // screen: the reading of the user's stillness, the screen's waking and the rest follow.
-    void runAlert(QMessageBox &box)
+    void runAlert(QMessageBox &box, std::function<void()> onScreen)
     {
         box.winId();
+        const ScreenArrival arrival(*box.windowHandle(), std::move(onScreen));
         QEventLoop loop;
         QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
         GuardedBox guard(box, *m_clock);

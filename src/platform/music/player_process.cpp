@@ -82,13 +82,14 @@ struct PlayerProcess::Player {
     }
 };
 
-PlayerProcess::PlayerProcess(QByteArray executable)
+PlayerProcess::PlayerProcess(QByteArray executable, int cueWaitMs)
     : m_executable(std::move(executable))
+    , m_cueWaitMs(cueWaitMs)
 {
     m_silence.setSingleShot(true);
     QObject::connect(&m_silence, &QTimer::timeout, &m_context, [this] { silent(); });
-    m_tellSoon.setSingleShot(true);
-    QObject::connect(&m_tellSoon, &QTimer::timeout, &m_context, [this] {
+    m_cueAtLatest.setSingleShot(true);
+    QObject::connect(&m_cueAtLatest, &QTimer::timeout, &m_context, [this] {
         if (m_player && m_player->playing)
             tell();
     });
@@ -141,10 +142,16 @@ void PlayerProcess::play(int loops, const QString &path)
         return;
     }
     m_player->playing = true;
-    // Sent on the event loop's next pass, once the alert's box, shown right after this call,
-    // is on its way to the screen: the player and the sound server getting to work meanwhile
-    // would hold the box back.
-    m_tellSoon.start(0);
+    // The player, its decoder and the sound server getting to work would take the processor
+    // from the window manager and the X server while they bring the alert's box, shown right
+    // after this call, to the screen.
+    m_cueAtLatest.start(m_cueWaitMs);
+}
+
+void PlayerProcess::cue()
+{
+    if (m_cueAtLatest.isActive() && m_player && m_player->playing)
+        tell();
 }
 
 void PlayerProcess::stop()
@@ -220,6 +227,7 @@ bool PlayerProcess::startPlayer()
 
 void PlayerProcess::tell()
 {
+    m_cueAtLatest.stop();
     m_player->playing = true;
     m_player->heard = false;
     m_player->settled = false;
@@ -321,7 +329,7 @@ void PlayerProcess::ended(Player *player, int status)
         return;
     }
     m_player.reset();
-    m_tellSoon.stop();
+    m_cueAtLatest.stop();
     m_silence.stop();
     if (status == player::protocol::finished)
         return;
@@ -335,7 +343,7 @@ void PlayerProcess::ended(Player *player, int status)
 
 void PlayerProcess::retire()
 {
-    m_tellSoon.stop();
+    m_cueAtLatest.stop();
     m_silence.stop();
     if (!m_player)
         return;

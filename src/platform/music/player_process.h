@@ -27,14 +27,19 @@ namespace ticora {
 // stuck, killed and replaced; one that ends saying it cannot play the file is not.
 class PlayerProcess final : public MusicPlayer {
 public:
+    // An alert's box that has not reached the screen by then may never: the music does not
+    // wait for it any longer.
+    static constexpr int cueAtLatestMs = 50;
+
     // The player's program, as found by playerExecutable().
-    explicit PlayerProcess(QByteArray executable);
+    explicit PlayerProcess(QByteArray executable, int cueWaitMs = cueAtLatestMs);
     ~PlayerProcess() override;
 
     // A non-empty path has a player started and waiting; the empty one has a waiting player
     // ended. Music that plays goes on either way.
     void prepare(const QString &path) override;
     void play(int loops, const QString &path) override;
+    void cue() override;
     void stop() override;
 
     // The player's program: installed in the program's library folder, or beside the program
@@ -69,7 +74,9 @@ private:
     // The play request while the music should sound, to be sent again to a replacement.
     QByteArray m_request;
     ReplacementDelay m_delay;
-    QTimer m_tellSoon;
+    // The request waits for its cue, up to m_cueWaitMs.
+    int m_cueWaitMs;
+    QTimer m_cueAtLatest;
     QTimer m_replaceSoon;
     // Restarted by each of the playing player's reports.
     QTimer m_silence;
