@@ -28,7 +28,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_stack_use_after_return=1:check_initializatio
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all build run test tests sanitizers tidy format pyflakes package debian13 release install \
-        deb bench soak clean
+        deb bench bench-against soak clean
 
 all: build
 
@@ -94,12 +94,21 @@ deb:
 bench:
 	@bench/run.sh $(if $(QUICK),--quick)
 
+# The alert's latency beside an earlier revision's, both built for release: REV=<revision>.
+bench-against:
+	@test -n "$(REV)" || { echo "usage: make bench-against REV=<revision>" >&2; exit 2; }
+	@scripts/install-deps.sh test
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build build-bench -j 2
+	PYTHONPATH=tests /usr/bin/python3 bench/side_by_side.py --binary build-bench/ticora \
+	    --against "$(REV)" --work build-side
+
 soak:
 	@scripts/install-deps.sh test
 	cmake -S . -B build-soak -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-	cmake --build build-soak
+	cmake --build build-soak build-side
 	PYTHONPATH=tests /usr/bin/python3 bench/soak.py --binary build-soak/ticora \
 	    $(if $(QUICK),--minutes 2 --days 2 --rate 1000 --out build-soak/SOAK-quick.md,--out bench/SOAK.md)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(DEB_BUILD) $(DEBIAN13_BUILD) build-soak
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(DEB_BUILD) $(DEBIAN13_BUILD) build-soak build-side
