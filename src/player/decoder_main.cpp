@@ -1,15 +1,16 @@
 // SPDX-FileCopyrightText: 2026 Orvelle
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
-// ticora-decoder LOOPS [PLAYER]: turns the music file open on its standard input into raw samples
-// on its standard output, for the player to hand to the sound server. It parses a file someone else
-// may have made, so it is given nothing but that file, the pipe to the player and the log on
-// standard error, and confines itself to reading the one and writing the others before it reads the
-// first byte. The player starts it, in a session of its own with no environment.
+// ticora-decoder --wait PLAYER: turns a music file into raw samples on its standard output, for
+// the player to hand to the sound server. The player starts it ahead of the music, while the
+// reminder waits, in a session of its own with no environment; its standard input is a socket from
+// the player, on which the open file comes with its rounds, and which the file then takes the
+// place of. It parses a file someone else may have made, so it holds nothing but that file, the
+// pipe to the player and the log on standard error, and confines itself to reading the one and
+// writing the others before it reads the first byte.
 //
-// ticora-decoder --wait PLAYER: the same, started ahead of the music, while the reminder waits:
-// its standard input is a socket from the player, on which the open file comes with its rounds,
-// and which the file then takes the place of.
+// ticora-decoder LOOPS: the same on the file open on its standard input, to try the decoder on
+// its own.
 #include "allow_list.h"
 #include "decoding.h"
 #include "music_handover.h"
@@ -47,11 +48,11 @@ std::optional<long> number(const char *text)
 int main(int argc, char **argv)
 {
     const bool waits = argc == 3 && std::strcmp(argv[1], "--wait") == 0;
-    std::optional<long> loops = argc >= 2 && argc <= 3 && !waits ? number(argv[1]) : std::nullopt;
-    const std::optional<long> player = argc == 3 ? number(argv[2]) : std::nullopt;
-    if ((!waits && !loops) || (argc == 3 && !player)) {
-        std::fputs("usage: ticora-decoder LOOPS [PLAYER] < music > samples\n"
-                   "       ticora-decoder --wait PLAYER < socket > samples\n",
+    std::optional<long> loops = argc == 2 ? number(argv[1]) : std::nullopt;
+    const std::optional<long> player = waits ? number(argv[2]) : std::nullopt;
+    if (waits ? !player : !loops) {
+        std::fputs("usage: ticora-decoder --wait PLAYER < socket > samples\n"
+                   "       ticora-decoder LOOPS < music > samples\n",
                    stderr);
         return protocol::cannotPlay;
     }
