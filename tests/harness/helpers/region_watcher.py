@@ -3,13 +3,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Each change of the pixels in a rectangle of one window, caught through the DAMAGE
 extension, for watchers.RegionWatcher: a JSON line for each, {"t", "mono": the moment the change
-began, "digest": of the new pixels}.
+began, "digest": of the new pixels}; and {"awake": time.time()} each time the watcher, waiting,
+passes the middle of a second. A change read late is stamped late: a second without that
+line is one the watcher cannot vouch for.
 
     region_watcher.py WINDOW X Y W H   (the display from DISPLAY and XAUTHORITY;
                                        {"ready": true} first)
 """
 import hashlib
 import json
+import math
 import select
 import sys
 import time
@@ -26,6 +29,28 @@ SETTLE_S = 0.015
 
 def say(event):
     print(json.dumps(event), flush=True)
+
+
+class Waiter:
+    """Waits for the display's events, saying it is awake each time it passes the middle of a
+    second."""
+
+    def __init__(self, display):
+        self._display = display
+        self._middle = self._next_middle()
+
+    @staticmethod
+    def _next_middle():
+        return math.floor(time.time() - 0.5) + 1.5
+
+    def next_event(self):
+        while True:
+            if time.time() >= self._middle:
+                say({"awake": time.time()})
+                self._middle = self._next_middle()
+            if self._display.pending_events():
+                return self._display.next_event()
+            select.select([self._display], [], [], max(0, self._middle - time.time()))
 
 
 def main(window, left, top, width, height):
@@ -49,6 +74,7 @@ def main(window, left, top, width, height):
         return (area.x < left + width and left < area.x + area.width
                 and area.y < top + height and top < area.y + area.height)
 
+    waiter = Waiter(x.display)
     last, when = None, stamp()
     while True:
         try:
@@ -60,7 +86,7 @@ def main(window, left, top, width, height):
             if digest != last:
                 last = digest
                 say({**when, "digest": digest})
-        while not touches(x.display.next_event()):
+        while not touches(waiter.next_event()):
             pass
         # Stamped with the moment the change began, read once it has settled.
         when = stamp()

@@ -6,8 +6,9 @@ SLOT_S seconds) of the wall clock, as the program does, and notes when it woke. 
 misses or wakes late for is the machine's own doing, which no program on it can avoid.
 
     sleeper.py ticks           {"ready": true}, then {"t": time.time()} now and at each
-                               wake-up: a second with no line is one the machine did not run
-                               a sleeper in
+                               wake-up, at the start and the middle of each second: a second
+                               with no line from its middle on is one whose end the machine
+                               did not run a sleeper in
     sleeper.py count           on SIGTERM, {"seen", "unseen"}: the seconds it woke in, and
                                those it woke too late to see (for a clock sped up by
                                libfaketime, run under the program's LD_PRELOAD and FAKETIME)
@@ -49,7 +50,7 @@ def on_sigterm(summary):
 def ticks():
     say({"ready": True})
     say({"t": time.time()})
-    for _, woke in wakeups(1.0):
+    for _, woke in wakeups(0.5):
         say({"t": woke})
 
 
