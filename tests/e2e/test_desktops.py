@@ -32,12 +32,10 @@ DESKTOPS = [
 ]
 # Openbox (LXQt's too) and KWin stack a full-screen window that has the focus above every other
 # window, those kept above included: there the box must take the keyboard to be seen at all,
-# and its guard keeps the typing from closing it. Xfce and GNOME keep it above without.
-FULL_SCREEN_ABOVE_WITHOUT_KEYBOARD = (Xfce, Gnome)
-# KWin on Wayland stacks an active full-screen Wayland window above every other, kept above or
-# not, and the box, an X client, cannot see it there: it stays beneath, without the keyboard,
-# until the user pauses, and then comes above it with the keyboard.
-FULL_SCREEN_BENEATH_UNTIL_PAUSE = (KdeWayland,)
+# and its guard keeps the typing from closing it. Xfce and GNOME keep it above without; so does
+# KWin on Wayland, whose full-screen Wayland window the box cannot see, as a critical
+# notification.
+FULL_SCREEN_ABOVE_WITHOUT_KEYBOARD = (Xfce, Gnome, KdeWayland)
 # Where a video's idle inhibitor may hide the user's pause from the idle count, the key a user
 # gives the focus to a window that asks for attention with (KWin's default).
 ATTENTION_KEYS = {KdeWayland: "super+ctrl+a"}
@@ -148,12 +146,11 @@ class DesktopDay:
         self.assertTrue(s.x.is_above(box, other.window),
                         "the box went beneath the program the user works in")
 
-    def close_with_return_after_a_pause(self, box, recording, beneath=None, attention_key=None):
+    def close_with_return_after_a_pause(self, box, recording, attention_key=None):
         """The user pauses, the box open and its music playing all along; the box takes the
-        keyboard, coming above the window it was beneath where one is given, and Return, sent
-        to wherever the focus is, closes it and stops the music. Where an attention key is
-        given, the pause may go unseen: after it the user presses that key, which gives the box
-        the keyboard."""
+        keyboard, and Return, sent to wherever the focus is, closes it and stops the music.
+        Where an attention key is given, the pause may go unseen: after it the user presses that
+        key, which gives the box the keyboard."""
         s = self.session
         self.assertTrue(s.x.is_viewable(box), "keys or clicks meant for the other program "
                         "closed the box")
@@ -165,14 +162,8 @@ class DesktopDay:
             wait_for(lambda: s.x.input_focus() == box, timeout=KEYBOARD_AFTER_ATTENTION_KEY,
                      what=f"{attention_key} after a pause to give the box the keyboard")
         else:
-            wait_for(lambda: s.x.input_focus() == box
-                     and (beneath is None or s.is_above(box, beneath)),
-                     timeout=KEYBOARD_AFTER_PAUSE,
-                     what="the box to take the keyboard once the user paused"
-                     + (", above the full-screen window" if beneath is not None else ""))
-            if beneath is not None:
-                print(f"{s.name}: the box above the full-screen window with the keyboard "
-                      f"{time.time() - paused_at:.2f} s after the pause", file=sys.stderr)
+            wait_for(lambda: s.x.input_focus() == box, timeout=KEYBOARD_AFTER_PAUSE,
+                     what="the box to take the keyboard once the user paused")
             until(paused_at + PAUSE)
         self.assertTrue(s.x.is_viewable(box), "the box closed by itself")
         # The recording lags the sound a little.
@@ -211,14 +202,8 @@ class DesktopDay:
         typed = s.type_text(TYPED, KEY_GAP)
 
         alert = program.await_alert(due, text)
-        beneath = fullscreen and isinstance(s, FULL_SCREEN_BENEATH_UNTIL_PAUSE)
-        keyless = (not fullscreen or beneath
-                   or isinstance(s, FULL_SCREEN_ABOVE_WITHOUT_KEYBOARD))
-        if beneath:
-            mapped = maps.wait(lambda e: e["kind"] == "map" and e["client"] == alert.window, 2)
-            self.assertIsNotNone(mapped, "the box's appearance went unseen")
-            self.assertLess(mapped["t"], due + 1, "the box came after its second")
-        elif isinstance(other.window, WaylandWindow):
+        keyless = not fullscreen or isinstance(s, FULL_SCREEN_ABOVE_WITHOUT_KEYBOARD)
+        if isinstance(other.window, WaylandWindow):
             self.assert_above_a_wayland_window(maps, alert.window, other, due)
         else:
             self.assert_above_from_the_start(
@@ -231,13 +216,8 @@ class DesktopDay:
         if stalled:
             self.assertTrue(stalled(), "the shell did not stall as the box came")
         self.assertTrue(s.x.is_viewable(alert.window), "the typing closed the box")
-        if beneath:
-            place = "above" if s.is_above(alert.window, other.window) else "beneath"
-            print(f"{s.name}: the box {place} the full-screen window as the typing ended",
-                  file=sys.stderr)
-        else:
-            self.assertTrue(s.is_above(alert.window, other.window),
-                            "the box went beneath the program the user types in")
+        self.assertTrue(s.is_above(alert.window, other.window),
+                        "the box went beneath the program the user types in")
         where = (f"{s.name}{' full screen' if fullscreen else ''}"
                  f"{', the shell busy' if busy_shell else ''}")
         if not keyless:
@@ -253,8 +233,7 @@ class DesktopDay:
                       "keys typed", file=sys.stderr)
             self.assertEqual(other.keys(), expected, "the editor was not given the keys typed")
         self.close_with_return_after_a_pause(
-            alert.window, recording, beneath=other.window if beneath else None,
-            attention_key=ATTENTION_KEYS[type(s)] if video else None)
+            alert.window, recording, attention_key=ATTENTION_KEYS[type(s)] if video else None)
         program.assert_buttons(DISARMED)
         other.end()
         return ok_place

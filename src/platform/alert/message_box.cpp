@@ -7,6 +7,7 @@
 #include "platform/alert/keyboard_handover.h"
 #include "platform/alert/text_fitting.h"
 #include "platform/desktop/idle_clock.h"
+#include "platform/desktop/x11_alert_layer.h"
 #include "platform/desktop/x11_focus.h"
 
 #include <QAbstractButton>
@@ -204,8 +205,11 @@ private:
     // it mapped it, however it treats a new window.
     void acceptFocus()
     {
-        if (QWindow *window = m_box.windowHandle())
-            window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        QWindow *window = m_box.windowHandle();
+        if (!window || !window->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+            return;
+        window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        stackAboveFullScreenWindows(m_box);
     }
 
     void askForKeyboard(bool takeIt = false)
@@ -269,7 +273,6 @@ public:
         // later it is long drawn; an alert due sooner builds its own box.
         QObject::connect(&m_buildAhead, &QTimer::timeout, &m_buildAhead, [this] {
             m_ready = build(BoxKind::Alert, m_readyTitle);
-            m_ready->winId();
 #ifdef __GLIBC__
             // Building it takes some 800 KiB more on the heap than the box keeps, which glibc
             // would otherwise hold on to for as long as the reminder waits, perhaps a day.
@@ -329,6 +332,10 @@ private:
         box->setWindowFlag(Qt::WindowDoesNotAcceptFocus, alert);
         box->setWindowIcon(QApplication::windowIcon());
         box->ensurePolished();
+        if (alert) {
+            box->winId();
+            stackAboveFullScreenWindows(*box);
+        }
         return box;
     }
 

@@ -6,7 +6,9 @@
 #if QT_CONFIG(xcb)
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace ticora {
 
@@ -28,6 +30,21 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 xcb_window_t rootWindow(xcb_connection_t *connection)
 {
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+void askWindowManager(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t type,
+                      std::initializer_list<uint32_t> data)
+{
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = window;
+    request.type = type;
+    std::copy(data.begin(), data.end(), std::begin(request.data.data32));
+    xcb_send_event(connection, false, rootWindow(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&request));
+    xcb_flush(connection);
 }
 
 } // namespace ticora

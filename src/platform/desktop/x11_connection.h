@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 
 namespace ticora {
@@ -25,6 +26,11 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name);
 
 // The root window of the connection's first screen.
 xcb_window_t rootWindow(xcb_connection_t *connection);
+
+// A request about one of the program's windows to the window manager: a client message to the
+// root window, as EWMH window managers take them.
+void askWindowManager(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t type,
+                      std::initializer_list<uint32_t> data);
 
 } // namespace ticora
 #endif

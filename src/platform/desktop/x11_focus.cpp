@@ -115,23 +115,6 @@ void stampUserTime(xcb_connection_t *connection, xcb_window_t window, quint32 se
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, holder, userTime, XCB_ATOM_CARDINAL, 32,
                         1, &serverTime);
 }
-
-// A request about one of the program's windows to the window manager: a client message to the
-// root window, as EWMH window managers take them.
-void askWindowManager(xcb_connection_t *connection, QWidget &window, xcb_atom_t type,
-                      std::initializer_list<uint32_t> data)
-{
-    xcb_client_message_event_t request{};
-    request.response_type = XCB_CLIENT_MESSAGE;
-    request.format = 32;
-    request.window = xcb_window_t(window.winId());
-    request.type = type;
-    std::copy(data.begin(), data.end(), std::begin(request.data.data32));
-    xcb_send_event(connection, false, rootWindow(connection),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&request));
-    xcb_flush(connection);
-}
 #endif
 
 } // namespace
@@ -161,7 +144,8 @@ void askForFocus(QWidget &window, quint32 serverTime)
         stampUserTime(connection, xcb_window_t(window.winId()), serverTime);
         static const xcb_atom_t activeWindow = internAtom(connection, "_NET_ACTIVE_WINDOW");
         constexpr uint32_t fromApplication = 1;
-        askWindowManager(connection, window, activeWindow, {fromApplication, serverTime});
+        askWindowManager(connection, xcb_window_t(window.winId()), activeWindow,
+                         {fromApplication, serverTime});
         return;
     }
 #else
@@ -181,7 +165,8 @@ void demandAttention(QWidget &window)
             = internAtom(connection, "_NET_WM_STATE_DEMANDS_ATTENTION");
         constexpr uint32_t add = 1;
         constexpr uint32_t fromApplication = 1;
-        askWindowManager(connection, window, state, {add, attention, 0, fromApplication});
+        askWindowManager(connection, xcb_window_t(window.winId()), state,
+                         {add, attention, 0, fromApplication});
         return;
     }
 #endif
