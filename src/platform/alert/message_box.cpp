@@ -209,6 +209,7 @@ private:
         if (!window || !window->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
             return;
         window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        // Qt has written the window's type anew with its flags.
         stackAboveFullScreenWindows(m_box);
     }
 
