@@ -106,7 +106,7 @@ bench-against:
 soak:
 	@scripts/install-deps.sh test
 	cmake -S . -B build-soak -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-	cmake --build build-soak build-side
+	cmake --build build-soak
 	PYTHONPATH=tests /usr/bin/python3 bench/soak.py --binary build-soak/ticora \
 	    $(if $(QUICK),--minutes 2 --days 2 --rate 1000 --out build-soak/SOAK-quick.md,--out bench/SOAK.md)
 
